@@ -1,0 +1,135 @@
+#include "app/Player.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/BeatClock.h"
+#include "core/Document.h"
+#include "core/FrameCallbacks.h"
+#include "core/Logger.h"
+#include "core/Node.h"
+#include "core/PropertiesNode.h"
+#include "core/System.h"
+#include "document/JSONDeserializer.h"
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/DebugOutput.h"
+#include "platform/Window.h"
+#include "render/OpenGLAPI.h"
+#include "timeline/MovieNode.h"
+
+namespace {
+
+constexpr int kAudioDevice = 1;
+constexpr int kSampleRate = 44100;
+constexpr const wchar_t* kMusicFile = L"demo.mp3";
+constexpr const wchar_t* kLoadingDocument = L"loading.qmx";
+constexpr const wchar_t* kMainDocument = L"demo.qmx";
+
+void DebugOutputSink(void*, LogRecord record) { platform::WriteDebugOutput(record.text); }
+
+Document* LoadDocumentFile(const wchar_t* path) {
+  std::unique_ptr<char[]> buffer = System::ReadFile(path);
+  if (!buffer) return nullptr;
+  std::string text(buffer.get());
+  buffer.reset();
+  Document* document = LoadDocumentFromText(text);
+  if (!document) {
+    Logger::PrintW(LogLevel::Error, LOG_PREFIX(L"LoadDocumentFile"), L"%s holds no \"Document\" node.", path);
+  }
+  return document;
+}
+
+MovieNode* MovieOf(Document* document) { return document ? document->movie.Get() : nullptr; }
+
+// Until the renderer draws movies, every frame shows black.
+void DrawMovie(MovieNode*, float) { openGLAPI->Clear(true, true, 0x000000); }
+
+platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio) {
+  std::vector<platform::AudioDevice> devices = platform::AudioOutput::ListDevices();
+  for (size_t i = 0; i < devices.size(); ++i) {
+    if (devices[i].enabled) {
+      Logger::Print(LogLevel::Info, L"[WinMain():100]: ", "dev %d: %s\n", static_cast<int>(i + 1),
+                    devices[i].name.c_str());
+    }
+  }
+  if (!audio.Open(kAudioDevice, kSampleRate)) {
+    Logger::Print(LogLevel::Error, L"[WinMain():103]: ", "Can't initialize audio output");
+  }
+  return audio.CreateStreamFromFile(kMusicFile);
+}
+
+float ReadTempo(Document* document) {
+  PropertiesNode* properties = document->properties.Get();
+  if (!properties) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"ReadTempo"), "Document has no properties node; tempo is %g BPM.",
+                  PropertiesNode::kDefaultBpm);
+    return PropertiesNode::kDefaultBpm;
+  }
+  return properties->bpm.GetValue();
+}
+
+void BringUpToDate(Document* document) {
+  std::vector<Node*> nodes;
+  Node::CollectNodes(document, nodes, CollectMode::Inputs);
+  for (Node* node : nodes) node->Update();
+}
+
+void PlayMovie(platform::Window& window, MovieNode* movie, float tempoFactor, float length,
+               platform::AudioOutput& audio, platform::AudioOutput::Stream music) {
+  audio.SetPosition(music, audio.SecondsToBytes(music, 0.0));
+  audio.Play(music);
+  uint32_t start = platform::Milliseconds();
+  bool running = true;
+  while (running) {
+    if (!window.PumpOneEvent()) break;
+    if (window.IsEscapeDown()) break;
+    float t = BeatClock::BeatTime(start, platform::Milliseconds(), tempoFactor);
+    if (BeatClock::HasEnded(t, length)) break;
+    for (const FrameCallback& callback : FrameCallbacks()) callback(t);
+    DrawMovie(movie, t);
+    window.SwapBuffers();
+  }
+}
+
+}  // namespace
+
+int RunPlayer() {
+  Logger::AddSink(LogSink(nullptr, &DebugOutputSink));
+  platform::AudioOutput audio;
+  platform::AudioOutput::Stream music = OpenMusic(audio);
+
+  std::string error;
+  std::unique_ptr<platform::Window> window = platform::Window::Create(platform::WindowOptions{}, &error);
+  if (!window) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"RunPlayer"), "Cannot open the window: %s", error.c_str());
+    return 1;
+  }
+  openGLAPI = new OpenGLAPI();
+  openGLAPI->ResetState();
+
+  Document* loading = LoadDocumentFile(kLoadingDocument);
+  DrawMovie(MovieOf(loading), 0.0f);
+  window->SwapBuffers();
+
+  Document* document = LoadDocumentFile(kMainDocument);
+  if (document) {
+    BringUpToDate(document);
+    MovieNode* movie = MovieOf(document);
+    if (!movie) Logger::Print(LogLevel::Warning, LOG_PREFIX(L"RunPlayer"), "Document has no movie to play.");
+    float length = movie ? movie->GetLength() : 0.0f;
+    float tempoFactor = BeatClock::TempoFactor(ReadTempo(document));
+    BeatClock::WarmUp([&](float t) {
+      DrawMovie(movie, t);
+      openGLAPI->ClearBuffers(true, true);
+      window->SwapBuffers();
+    });
+    PlayMovie(*window, movie, tempoFactor, length, audio, music);
+  }
+
+  delete openGLAPI;
+  openGLAPI = nullptr;
+  audio.Close();
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "app/Player.h"
+
+int main() { return RunPlayer(); }

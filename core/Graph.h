@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/Node.h"
+#include "core/Slot.h"
+
+// Lists the nodes of one graph so every node of a document is reachable.
+class Graph : public Node {
+ public:
+  Graph();
+
+  Slot nodes;
+};

@@ -1,0 +1,94 @@
+#include "core/Logger.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+char narrowBuffer[Logger::kBufferLength];
+wchar_t wideBuffer[Logger::kBufferLength];
+
+bool IsFlag(wchar_t c) { return c == L'-' || c == L'+' || c == L' ' || c == L'#' || c == L'0' || c == L'\''; }
+bool IsLengthModifier(wchar_t c) {
+  return c == L'h' || c == L'l' || c == L'L' || c == L'q' || c == L'j' || c == L'z' || c == L't';
+}
+
+// glibc reads "%s" in a wide format as a narrow string; our callers pass wide
+// strings, as the Windows runtime expects. Give "%s" and "%c" the wide meaning.
+std::wstring ToPortableWideFormat(const wchar_t* format) {
+  std::wstring out;
+  for (const wchar_t* p = format; *p;) {
+    if (*p != L'%') {
+      out += *p++;
+      continue;
+    }
+    out += *p++;
+    if (*p == L'%') {
+      out += *p++;
+      continue;
+    }
+    while (IsFlag(*p)) out += *p++;
+    while (*p == L'*' || (*p >= L'0' && *p <= L'9')) out += *p++;
+    if (*p == L'.') {
+      out += *p++;
+      while (*p == L'*' || (*p >= L'0' && *p <= L'9')) out += *p++;
+    }
+    bool hasLength = IsLengthModifier(*p);
+    while (IsLengthModifier(*p)) out += *p++;
+    if (!hasLength && (*p == L's' || *p == L'c')) out += L'l';
+    if (*p) out += *p++;
+  }
+  return out;
+}
+
+size_t CopyWide(wchar_t* destination, size_t capacity, const wchar_t* source) {
+  size_t n = 0;
+  while (n + 1 < capacity && source[n]) {
+    destination[n] = source[n];
+    ++n;
+  }
+  destination[n] = 0;
+  return n;
+}
+
+}  // namespace
+
+// Made on first use, even from another file's static initialisation, and
+// never destroyed, so messages from static destructors still find it.
+Logger& Logger::Instance() {
+  static Logger* const logger = new Logger();
+  return *logger;
+}
+
+void Logger::AddSink(const LogSink& sink) { Instance().sinks_.insert(sink); }
+
+void Logger::Deliver(int32_t level) {
+  for (const LogSink& sink : sinks_) sink(LogRecord{level, wideBuffer});
+}
+
+void Logger::Print(int32_t level, const wchar_t* prefix, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(narrowBuffer, sizeof narrowBuffer, format, args);
+  va_end(args);
+  std::string narrow(narrowBuffer);
+  std::wstring widened(narrow.begin(), narrow.end());
+  for (size_t i = 0; i < narrow.size(); ++i) widened[i] = static_cast<unsigned char>(narrow[i]);
+  size_t n = CopyWide(wideBuffer, kBufferLength, prefix);
+  CopyWide(wideBuffer + n, kBufferLength - n, widened.c_str());
+  Instance().Deliver(level);
+}
+
+void Logger::PrintW(int32_t level, const wchar_t* prefix, const wchar_t* format, ...) {
+  size_t n = CopyWide(wideBuffer, kBufferLength, prefix);
+  std::wstring portable = ToPortableWideFormat(format);
+  va_list args;
+  va_start(args, format);
+  int written = std::vswprintf(wideBuffer + n, kBufferLength - n, portable.c_str(), args);
+  va_end(args);
+  // On overflow vswprintf reports failure without promising a terminator.
+  if (written < 0) wideBuffer[kBufferLength - 1] = 0;
+  Instance().Deliver(level);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Math.h"
+#include "core/NodeMessage.h"
+#include "core/NodeType.h"
+
+class Slot;
+
+namespace CollectMode {
+enum : int32_t { Inputs = 0, Dependencies = 1 };
+}
+
+// A node of the dataflow graph. Outputs are computed lazily in Operate when
+// a reader brings the node up to date; changes are pushed downstream as
+// messages, and each node decides in HandleMessage what they mean for it.
+class Node {
+ public:
+  explicit Node(int32_t type);
+  virtual ~Node();
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  virtual Node* Resolve();
+  virtual void Operate();
+  virtual void HandleMessage(const NodeMessage& message);
+  virtual void SetName(const std::string& name);
+  virtual const std::string& GetName() const;
+  virtual void SetPosition(float x, float y);
+  virtual Vec2 GetPosition() const;
+
+  int32_t GetType() const { return type_; }
+  bool IsReady() const { return ready_; }
+  bool IsUpToDate() const { return upToDate_; }
+  void Update();
+  void Notify(int32_t kind);
+  static void CollectNodes(Node* root, std::vector<Node*>& out, int32_t mode);
+
+  void AddSlot(Slot* slot, bool input, bool dependency);
+  void ClearSlots();
+  const std::vector<Slot*>& GetInputSlots() const { return inputSlots_; }
+  const std::vector<Slot*>& GetDependencySlots() const { return dependencySlots_; }
+  const std::vector<Slot*>& GetReferrers() const { return referrers_; }
+
+ protected:
+  void ClearUpToDate() { upToDate_ = false; }
+
+ private:
+  friend class Slot;
+  friend class MessageQueue;
+  void RecomputeReadiness();
+  void ForgetSlot(const Slot* slot);
+  // True when `target` is `from` or depends on it, through any slot.
+  static bool IsDownstream(Node* from, Node* target);
+
+  bool ready_ = true;
+  int32_t type_;
+  bool upToDate_ = false;
+  std::vector<Slot*> referrers_;
+  std::string name_;
+  Vec2 position_{0, 0};
+  std::vector<Slot*> inputSlots_;
+  std::vector<Slot*> dependencySlots_;
+  // Marks nodes seen by the current graph walk, so walks need no visited set.
+  uint32_t walkMark_ = 0;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/Node.h"
+#include "core/ValueSlot.h"
+
+// Document-wide settings: the tempo.
+class PropertiesNode : public Node {
+ public:
+  static constexpr float kDefaultBpm = 135.0f;
+
+  PropertiesNode();
+
+  FloatSlot bpm;
+};

@@ -1,0 +1,99 @@
+#include "core/Slot.h"
+
+#include <algorithm>
+
+#include "core/Logger.h"
+#include "core/MessageQueue.h"
+#include "core/Node.h"
+
+SlotName MakeSlotName(const char* name) { return std::make_shared<const std::string>(name); }
+
+namespace {
+const SlotName& UnnamedSlot() {
+  static const SlotName* const name = new SlotName(MakeSlotName(""));
+  return *name;
+}
+}  // namespace
+
+Slot::Slot(int32_t acceptedType, Node* owner, SlotName name, bool multi, bool input, bool dependency)
+    : owner_(owner), multi_(multi), name_(name ? std::move(name) : UnnamedSlot()), acceptedType_(acceptedType) {
+  owner_->AddSlot(this, input, dependency);
+  if (input) MessageQueue::Get().Post(nullptr, owner_, MessageKind::SlotAdded, this);
+}
+
+Slot::~Slot() {
+  Slot::DisconnectAll(false);
+  owner_->ForgetSlot(this);
+}
+
+bool Slot::Connect(Node* node) {
+  if (node && !Accepts(node->GetType())) return false;
+  if (multi_) {
+    if (!node || std::find(nodes_.begin(), nodes_.end(), node) != nodes_.end()) return false;
+    if (ClosesCycle(node)) return false;
+    nodes_.push_back(node);
+    Attach(node);
+    PostConnectionChanged(node);
+    return true;
+  }
+  if (node == node_) return true;
+  if (node && ClosesCycle(node)) return false;
+  if (node_) Detach(node_);
+  node_ = node;
+  if (node_) Attach(node_);
+  PostConnectionChanged(node);
+  return true;
+}
+
+void Slot::Disconnect(Node* node) {
+  if (!multi_) {
+    DisconnectAll(true);
+    return;
+  }
+  auto found = std::find(nodes_.begin(), nodes_.end(), node);
+  if (found == nodes_.end()) {
+    Logger::Print(LogLevel::Error, L"[Slot::Disconnect():123]: ", "Node was not found.");
+    return;
+  }
+  Detach(node);
+  nodes_.erase(found);
+  PostConnectionChanged(node);
+}
+
+void Slot::DisconnectAll(bool notify) {
+  if (multi_) {
+    for (Node* node : nodes_) Detach(node);
+    nodes_.clear();
+  } else if (node_) {
+    Detach(node_);
+    node_ = nullptr;
+  }
+  if (notify) PostConnectionChanged(nullptr);
+}
+
+bool Slot::Accepts(int32_t type) const { return acceptedType_ == NodeType::Any || acceptedType_ == type; }
+
+bool Slot::IsDefault() const { return false; }
+
+Node* Slot::GetNode() const { return node_ ? node_->Resolve() : nullptr; }
+
+Node* Slot::GetNode(size_t i) const { return nodes_[i]->Resolve(); }
+
+void Slot::Attach(Node* node) { node->referrers_.push_back(this); }
+
+void Slot::Detach(Node* node) {
+  auto& referrers = node->referrers_;
+  referrers.erase(std::remove(referrers.begin(), referrers.end(), this), referrers.end());
+}
+
+void Slot::PostConnectionChanged(Node* source) {
+  MessageQueue::Get().Post(source, owner_, MessageKind::ConnectionChanged, this);
+}
+
+bool Slot::ClosesCycle(Node* node) const {
+  if (!Node::IsDownstream(owner_, node)) return false;
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"Slot::ClosesCycle"),
+                "Connection of '%s' to slot '%s' of '%s' refused: the graph would depend on itself.",
+                node->GetName().c_str(), name_->c_str(), owner_->GetName().c_str());
+  return true;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Node;
+
+// Slot names are created once per node class and shared by every instance.
+using SlotName = std::shared_ptr<const std::string>;
+SlotName MakeSlotName(const char* name);
+
+// An input of a node: one connection, or an ordered list of connections for
+// a multi slot. Connections point upstream; every connected node lists the
+// slot among its referrers.
+class Slot {
+ public:
+  Slot(int32_t acceptedType, Node* owner, SlotName name, bool multi, bool input, bool dependency);
+  virtual ~Slot();
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+
+  virtual bool Connect(Node* node);
+  virtual void Disconnect(Node* node);
+  virtual void DisconnectAll(bool notify);
+  virtual bool Accepts(int32_t type) const;
+  virtual bool IsDefault() const;
+
+  // The single connection resolved, or null.
+  Node* GetNode() const;
+  // Connection i of a multi slot, resolved; i < GetNodeCount().
+  Node* GetNode(size_t i) const;
+  size_t GetNodeCount() const { return nodes_.size(); }
+  std::vector<Node*> GetConnections() const { return nodes_; }
+  // Connection i of a multi slot as connected, not resolved.
+  Node* GetConnection(size_t i) const { return nodes_[i]; }
+  // The single connection as connected, not resolved.
+  Node* GetConnectedNode() const { return node_; }
+  SlotName GetName() const { return name_; }
+  Node* GetOwner() const { return owner_; }
+  bool IsMulti() const { return multi_; }
+  int32_t GetAcceptedType() const { return acceptedType_; }
+
+ protected:
+  void Attach(Node* node);
+  void Detach(Node* node);
+  void PostConnectionChanged(Node* source);
+  // Logs and answers true when connecting `node` would make the owner depend
+  // on itself.
+  bool ClosesCycle(Node* node) const;
+
+  Node* owner_;
+  bool multi_;
+  Node* node_ = nullptr;
+  std::vector<Node*> nodes_;
+  SlotName name_;
+  int32_t acceptedType_;
+};
+
+// A slot accepting nodes of type code N, handed out as T.
+template <int32_t N, class T>
+class TypedSlot : public Slot {
+ public:
+  TypedSlot(Node* owner, SlotName name, bool multi, bool input = true, bool dependency = true)
+      : Slot(N, owner, std::move(name), multi, input, dependency) {}
+
+  T* Get() const { return static_cast<T*>(GetNode()); }
+  T* Get(size_t i) const { return static_cast<T*>(GetNode(i)); }
+};

@@ -1,0 +1,52 @@
+#include "core/System.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <new>
+
+#include "core/Logger.h"
+#include "platform/File.h"
+
+namespace System {
+
+namespace {
+
+// Buffer sizes are kept in 32 bits; larger files are refused.
+constexpr uint64_t kMaxFileLength = std::numeric_limits<uint32_t>::max() - 1;
+
+int64_t FileLength(FILE* file) {
+  if (fseeko(file, 0, SEEK_END) != 0) return -1;
+  int64_t length = ftello(file);
+  if (fseeko(file, 0, SEEK_SET) != 0) return -1;
+  return length;
+}
+
+}  // namespace
+
+std::unique_ptr<char[]> ReadFile(const std::wstring& path, size_t* length) {
+  FILE* file = platform::OpenFileForRead(path);
+  if (!file) {
+    Logger::PrintW(LogLevel::Error, L"[System::ReadFile():9]: ", L"Cannot open file for read: %s", path.c_str());
+    return nullptr;
+  }
+  int64_t size = FileLength(file);
+  std::unique_ptr<char[]> buffer;
+  if (size >= 0 && static_cast<uint64_t>(size) <= kMaxFileLength) {
+    buffer.reset(new (std::nothrow) char[size + 1]);
+  }
+  if (!buffer || std::fread(buffer.get(), 1, size, file) != static_cast<size_t>(size)) {
+    std::fclose(file);
+    Logger::PrintW(LogLevel::Error, L"[System::ReadFile():22]: ", L"Cannot read file: %s", path.c_str());
+    return nullptr;
+  }
+  buffer[size] = 0;
+  std::fclose(file);
+  if (length) *length = static_cast<size_t>(size);
+  Logger::PrintW(LogLevel::Info, L"[System::ReadFile():27]: ", L"Reading file done: %s", path.c_str());
+  return buffer;
+}
+
+}  // namespace System

@@ -1,0 +1,353 @@
+#include "document/JSONDeserializer.h"
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <cmath>
+
+#include "core/Document.h"
+#include "core/Logger.h"
+#include "core/NodeClass.h"
+#include "core/ValueSlot.h"
+
+using rapidjson::Value;
+
+namespace {
+
+// Far beyond the few levels the format uses; deeper text is refused before
+// the recursive parser can exhaust the stack.
+constexpr int kMaxNestingDepth = 64;
+
+// Forwards parse events to the DOM while counting the nesting depth.
+template <typename Handler>
+struct DepthLimiter {
+  Handler& out;
+  int depth = 0;
+  bool tooDeep = false;
+
+  bool Enter() {
+    if (++depth <= kMaxNestingDepth) return true;
+    tooDeep = true;
+    return false;
+  }
+  bool Null() { return out.Null(); }
+  bool Bool(bool b) { return out.Bool(b); }
+  bool Int(int i) { return out.Int(i); }
+  bool Uint(unsigned u) { return out.Uint(u); }
+  bool Int64(int64_t i) { return out.Int64(i); }
+  bool Uint64(uint64_t u) { return out.Uint64(u); }
+  bool Double(double d) { return out.Double(d); }
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return out.RawNumber(s, n, copy); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return out.String(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return out.Key(s, n, copy); }
+  bool StartObject() { return Enter() && out.StartObject(); }
+  bool EndObject(rapidjson::SizeType n) {
+    --depth;
+    return out.EndObject(n);
+  }
+  bool StartArray() { return Enter() && out.StartArray(); }
+  bool EndArray(rapidjson::SizeType n) {
+    --depth;
+    return out.EndArray(n);
+  }
+};
+
+struct LimitedParse {
+  const std::string& text;
+  rapidjson::ParseResult result{};
+  bool tooDeep = false;
+
+  template <typename Handler>
+  bool operator()(Handler& handler) {
+    DepthLimiter<Handler> limiter{handler};
+    rapidjson::StringStream stream(text.c_str());
+    rapidjson::Reader reader;
+    result = reader.Parse(stream, limiter);
+    tooDeep = limiter.tooDeep;
+    return !result.IsError();
+  }
+};
+
+bool Parse(const std::string& text, rapidjson::Document& dom) {
+  LimitedParse parse{text, {}, false};
+  dom.Populate(parse);
+  if (parse.tooDeep) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
+                  "Document nests deeper than %d levels at offset %zu; not loaded.", kMaxNestingDepth,
+                  parse.result.Offset());
+    return false;
+  }
+  if (parse.result.IsError()) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
+                  "Document is not valid JSON: %s (offset %zu).", rapidjson::GetParseError_En(parse.result.Code()),
+                  parse.result.Offset());
+    return false;
+  }
+  return true;
+}
+
+const Value* Member(const Value& object, const char* name) {
+  auto found = object.FindMember(name);
+  return found == object.MemberEnd() ? nullptr : &found->value;
+}
+
+bool ReadFloatMember(const Value& object, const char* name, float* out) {
+  const Value* value = Member(object, name);
+  if (!value || !value->IsNumber()) return false;
+  *out = static_cast<float>(value->GetDouble());
+  return true;
+}
+
+void ReportEntry(size_t index, int32_t id, bool hasId, const char* problem, const char* member) {
+  if (hasId) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReportEntry"), "Node %d: %s '%s'.", id, problem,
+                  member);
+  } else {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReportEntry"), "Node entry %zu: %s '%s'.", index,
+                  problem, member);
+  }
+}
+
+// A number truncated toward zero, when it fits a 32-bit id.
+bool TruncateToId(double number, int32_t* id) {
+  double truncated = std::trunc(number);
+  if (!(truncated >= INT32_MIN && truncated <= INT32_MAX)) return false;
+  *id = static_cast<int32_t>(truncated);
+  return true;
+}
+
+}  // namespace
+
+bool ReadVec2(const Value& object, Vec2* out) {
+  return object.IsObject() && ReadFloatMember(object, "x", &out->x) && ReadFloatMember(object, "y", &out->y);
+}
+
+bool ReadVec3(const Value& object, Vec3* out) {
+  return object.IsObject() && ReadFloatMember(object, "x", &out->x) && ReadFloatMember(object, "y", &out->y) &&
+         ReadFloatMember(object, "z", &out->z);
+}
+
+bool ReadVec4(const Value& object, Vec4* out) {
+  return object.IsObject() && ReadFloatMember(object, "x", &out->x) && ReadFloatMember(object, "y", &out->y) &&
+         ReadFloatMember(object, "z", &out->z) && ReadFloatMember(object, "w", &out->w);
+}
+
+JSONDeserializer::JSONDeserializer(const std::string& text) {
+  rapidjson::Document dom;
+  if (!Parse(text, dom)) return;
+  const Value* nodes = dom.IsObject() ? Member(dom, "nodes") : nullptr;
+  if (!nodes || !nodes->IsArray()) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
+                  "Document has no \"nodes\" array; not loaded.");
+    return;
+  }
+  Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():13]: ", "Loading nodes...");
+  for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) DeserializeEntry((*nodes)[i], i);
+  Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():18]: ", "Loading connections...");
+  for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) ConnectSlots((*nodes)[i], i);
+  Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():23]: ", "Loading done.");
+}
+
+void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
+  if (!entry.IsObject()) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeEntry"),
+                  "Node entry %zu is not an object; skipped.", index);
+    return;
+  }
+  const Value* id = Member(entry, "id");
+  if (!id || !id->IsInt()) {
+    ReportEntry(index, 0, false, "skipped, it has no integer member", "id");
+    return;
+  }
+  int32_t nodeId = id->GetInt();
+  const Value* type = Member(entry, "node");
+  if (!type || !type->IsString()) {
+    ReportEntry(index, nodeId, true, "skipped, it has no string member", "node");
+    skippedIds.insert(nodeId);
+    return;
+  }
+  std::string typeName(type->GetString(), type->GetStringLength());
+  const NodeClass* nodeClass = NodeClassRegistry::Get().Find(typeName);
+  if (!nodeClass) {
+    ReportEntry(index, nodeId, true, "skipped, unknown node type", typeName.c_str());
+    skippedIds.insert(nodeId);
+    return;
+  }
+  Node* node = nodeClass->Create();
+  nodesById[nodeId] = node;
+  skippedIds.erase(nodeId);
+  if (const Value* name = Member(entry, "name")) {
+    if (name->IsString()) {
+      node->SetName(std::string(name->GetString(), name->GetStringLength()));
+    } else {
+      ReportEntry(index, nodeId, true, "ignored member that is not a string", "name");
+    }
+  }
+  if (const Value* position = Member(entry, "position")) {
+    Vec2 p;
+    if (ReadVec2(*position, &p)) {
+      node->SetPosition(p.x, p.y);
+    } else {
+      ReportEntry(index, nodeId, true, "ignored member that is not an {x, y} object", "position");
+    }
+  }
+  ApplyPayload(typeName, entry, node, nodeId);
+}
+
+void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& entry, Node* node, int32_t id) {
+  if (typeName == "Float") {
+    float value;
+    if (ReadFloatMember(entry, "value", &value)) {
+      static_cast<FloatNode*>(node)->SetValue(value);
+    } else {
+      ReportEntry(0, id, true, "has no number member", "value");
+    }
+  } else if (typeName == "Vec3") {
+    Vec3 value;
+    const Value* member = Member(entry, "value");
+    if (member && ReadVec3(*member, &value)) {
+      static_cast<Vec3Node*>(node)->SetValue(value);
+    } else {
+      ReportEntry(0, id, true, "has no {x, y, z} member", "value");
+    }
+  } else if (typeName == "Vec4") {
+    Vec4 value;
+    const Value* member = Member(entry, "value");
+    if (member && ReadVec4(*member, &value)) {
+      static_cast<Vec4Node*>(node)->SetValue(value);
+    } else {
+      ReportEntry(0, id, true, "has no {x, y, z, w} member", "value");
+    }
+  } else if (typeName == "Document") {
+    document = static_cast<Document*>(node);
+  }
+}
+
+void JSONDeserializer::ConnectSlots(const Value& entry, size_t index) {
+  if (!entry.IsObject()) return;
+  const Value* id = Member(entry, "id");
+  if (!id || !id->IsInt()) return;
+  int32_t nodeId = id->GetInt();
+  auto found = nodesById.find(nodeId);
+  if (found == nodesById.end()) return;
+  Node* node = found->second;
+  const Value* slots = Member(entry, "slots");
+  if (!slots) return;
+  if (!slots->IsObject()) {
+    ReportEntry(index, nodeId, true, "ignored member that is not an object", "slots");
+    return;
+  }
+  for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
+    std::string key(member->name.GetString(), member->name.GetStringLength());
+    Slot* slot = nullptr;
+    for (Slot* candidate : node->GetInputSlots()) {
+      if (*candidate->GetName() == key) {
+        slot = candidate;
+        break;
+      }
+    }
+    if (!slot) {
+      Logger::Print(LogLevel::Error, L"[JSONDeserializer::ConnectSlots():119]: ", "No such slot: %s", key.c_str());
+      continue;
+    }
+    SetSlot(member->value, slot, key, nodeId);
+  }
+}
+
+namespace {
+
+// Reads "default" into a value slot's default node; false when it is missing
+// or malformed.
+template <int32_t N>
+bool SetDefault(const Value& object, ValueSlot<N>* slot) {
+  const Value* member = Member(object, "default");
+  if (!member) return false;
+  ValueType<N> value{};
+  bool ok;
+  if constexpr (N == NodeType::Float) {
+    ok = member->IsNumber();
+    if (ok) value = static_cast<float>(member->GetDouble());
+  } else if constexpr (N == NodeType::Vec2) {
+    ok = ReadVec2(*member, &value);
+  } else if constexpr (N == NodeType::Vec3) {
+    ok = ReadVec3(*member, &value);
+  } else if constexpr (N == NodeType::Vec4) {
+    ok = ReadVec4(*member, &value);
+  } else {
+    ok = member->IsString();
+    if (ok) value.assign(member->GetString(), member->GetStringLength());
+  }
+  if (ok) slot->DefaultNode().SetValue(value);
+  return ok;
+}
+
+}  // namespace
+
+void JSONDeserializer::SetSlot(const Value& value, Slot* slot, const std::string& key, int32_t id) {
+  auto defaultOf = [&](auto* valueSlot) {
+    if (!value.IsObject() || !SetDefault(value, valueSlot)) {
+      ReportEntry(0, id, true, "ignored slot without a valid \"default\"", key.c_str());
+      return false;
+    }
+    return true;
+  };
+  if (auto* stringSlot = dynamic_cast<StringSlot*>(slot)) {
+    defaultOf(stringSlot);
+    return;
+  }
+  bool isValueSlot = true;
+  bool ok = false;
+  if (auto* s = dynamic_cast<FloatSlot*>(slot)) {
+    ok = defaultOf(s);
+  } else if (auto* s2 = dynamic_cast<Vec2Slot*>(slot)) {
+    ok = defaultOf(s2);
+  } else if (auto* s3 = dynamic_cast<Vec3Slot*>(slot)) {
+    ok = defaultOf(s3);
+  } else if (auto* s4 = dynamic_cast<Vec4Slot*>(slot)) {
+    ok = defaultOf(s4);
+  } else {
+    isValueSlot = false;
+  }
+  if (isValueSlot) {
+    if (!ok) return;
+    const Value* target = Member(value, "id");
+    if (!target) return;
+    int32_t targetId;
+    if (!target->IsNumber() || !TruncateToId(target->GetDouble(), &targetId)) {
+      ReportEntry(0, id, true, "ignored connection whose \"id\" is not a 32-bit number in slot", key.c_str());
+      return;
+    }
+    ConnectById(slot, targetId, key, id);
+    return;
+  }
+  if (value.IsInt()) {
+    ConnectById(slot, value.GetInt(), key, id);
+  } else if (value.IsArray()) {
+    for (const Value& element : value.GetArray()) {
+      if (element.IsInt()) {
+        ConnectById(slot, element.GetInt(), key, id);
+      } else {
+        ReportEntry(0, id, true, "ignored connection that is not an integer id in slot", key.c_str());
+      }
+    }
+  } else {
+    ReportEntry(0, id, true, "ignored slot that is neither an id nor an array of ids", key.c_str());
+  }
+}
+
+void JSONDeserializer::ConnectById(Slot* slot, int32_t targetId, const std::string& key, int32_t id) {
+  auto found = nodesById.find(targetId);
+  if (found != nodesById.end()) {
+    slot->Connect(found->second);
+    return;
+  }
+  if (skippedIds.count(targetId)) return;
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ConnectById"),
+                "Node %d: slot '%s' refers to id %d, which no entry defines.", id, key.c_str(), targetId);
+}
+
+Document* LoadDocumentFromText(const std::string& text) {
+  JSONDeserializer deserializer(text);
+  return deserializer.GetDocument();
+}

@@ -1,0 +1,151 @@
+#include "platform/Audio.h"
+
+#include <SDL.h>
+#include <mpg123.h>
+
+#include <cstring>
+
+#include "platform/Text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr Uint16 kBufferFrames = 2048;
+constexpr int kChannels = 2;
+constexpr AudioOutput::Stream kTheStream = 1;
+
+bool InitAudio() {
+  return SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+}  // namespace
+
+struct AudioOutput::Impl {
+  SDL_AudioDeviceID device = 0;
+  int frequency = 0;
+  mpg123_handle* decoder = nullptr;
+  bool playing = false;
+  uint64_t bytesPlayed = 0;
+
+  static void Callback(void* user, Uint8* out, int length) {
+    static_cast<Impl*>(user)->Fill(out, static_cast<size_t>(length));
+  }
+
+  void Fill(Uint8* out, size_t length) {
+    size_t done = 0;
+    if (playing && decoder) {
+      int result = mpg123_read(decoder, out, length, &done);
+      if (result != MPG123_OK && result != MPG123_NEW_FORMAT) playing = false;
+      bytesPlayed += done;
+    }
+    std::memset(out + done, 0, length - done);
+  }
+
+  void CloseDecoder() {
+    if (!decoder) return;
+    mpg123_close(decoder);
+    mpg123_delete(decoder);
+    decoder = nullptr;
+  }
+};
+
+AudioOutput::AudioOutput() : impl_(std::make_unique<Impl>()) {}
+
+AudioOutput::~AudioOutput() { Close(); }
+
+std::vector<AudioDevice> AudioOutput::ListDevices() {
+  std::vector<AudioDevice> devices;
+  if (!InitAudio()) return devices;
+  int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i) {
+    const char* name = SDL_GetAudioDeviceName(i, 0);
+    devices.push_back({name ? name : "", true});
+  }
+  return devices;
+}
+
+bool AudioOutput::Open(int device, int frequency) {
+  if (impl_->device) return true;
+  if (!InitAudio()) return false;
+  int count = SDL_GetNumAudioDevices(0);
+  if (device < 1 || device > count) return false;
+  const char* name = SDL_GetAudioDeviceName(device - 1, 0);
+  SDL_AudioSpec want{};
+  want.freq = frequency;
+  want.format = AUDIO_S16SYS;
+  want.channels = kChannels;
+  want.samples = kBufferFrames;
+  want.callback = &Impl::Callback;
+  want.userdata = impl_.get();
+  SDL_AudioSpec have{};
+  impl_->device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+  if (impl_->device == 0) return false;
+  impl_->frequency = frequency;
+  return true;
+}
+
+AudioOutput::Stream AudioOutput::CreateStreamFromFile(const std::wstring& path) {
+  if (!impl_->device) return 0;
+  mpg123_handle* decoder = mpg123_new(nullptr, nullptr);
+  if (!decoder) return 0;
+  mpg123_param(decoder, MPG123_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0);
+  mpg123_format_none(decoder);
+  mpg123_format(decoder, impl_->frequency, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  std::string file = ToUtf8(path.c_str());
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_open(decoder, file.c_str()) != MPG123_OK ||
+      mpg123_getformat(decoder, &rate, &channels, &encoding) != MPG123_OK) {
+    mpg123_delete(decoder);
+    return 0;
+  }
+  SDL_LockAudioDevice(impl_->device);
+  impl_->CloseDecoder();
+  impl_->decoder = decoder;
+  impl_->playing = false;
+  impl_->bytesPlayed = 0;
+  SDL_UnlockAudioDevice(impl_->device);
+  return kTheStream;
+}
+
+uint64_t AudioOutput::SecondsToBytes(Stream stream, double seconds) const {
+  if (stream != kTheStream || !impl_->decoder || seconds <= 0) return 0;
+  return static_cast<uint64_t>(seconds * impl_->frequency) * kSampleBytes;
+}
+
+bool AudioOutput::SetPosition(Stream stream, uint64_t bytes) {
+  if (stream != kTheStream || !impl_->decoder) return false;
+  SDL_LockAudioDevice(impl_->device);
+  off_t result = mpg123_seek(impl_->decoder, static_cast<off_t>(bytes / kSampleBytes), SEEK_SET);
+  SDL_UnlockAudioDevice(impl_->device);
+  return result >= 0;
+}
+
+bool AudioOutput::Play(Stream stream) {
+  if (stream != kTheStream || !impl_->decoder) return false;
+  SDL_LockAudioDevice(impl_->device);
+  impl_->playing = true;
+  SDL_UnlockAudioDevice(impl_->device);
+  SDL_PauseAudioDevice(impl_->device, 0);
+  return true;
+}
+
+uint64_t AudioOutput::BytesPlayed(Stream stream) const {
+  if (stream != kTheStream || !impl_->device) return 0;
+  SDL_LockAudioDevice(impl_->device);
+  uint64_t played = impl_->bytesPlayed;
+  SDL_UnlockAudioDevice(impl_->device);
+  return played;
+}
+
+void AudioOutput::Close() {
+  if (impl_->device) {
+    SDL_CloseAudioDevice(impl_->device);
+    impl_->device = 0;
+  }
+  impl_->CloseDecoder();
+  impl_->playing = false;
+}
+
+}  // namespace platform

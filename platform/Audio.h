@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct AudioDevice {
+  std::string name;
+  bool enabled = false;
+};
+
+// Music output: one output device and one decoded MP3 stream, driven the way
+// the player drives a closed audio library (list, open, create, seek, play,
+// release). Decoding and mixing run on the audio thread of SDL.
+class AudioOutput {
+ public:
+  using Stream = uint32_t;  // 0 is an invalid stream; calls on it do nothing
+  static constexpr int kSampleBytes = 2 * sizeof(int16_t);  // interleaved stereo, 16 bits
+
+  AudioOutput();
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  // Output devices numbered from 1: entry i describes device i + 1.
+  static std::vector<AudioDevice> ListDevices();
+  bool Open(int device, int frequency);
+  Stream CreateStreamFromFile(const std::wstring& path);
+  uint64_t SecondsToBytes(Stream stream, double seconds) const;
+  bool SetPosition(Stream stream, uint64_t bytes);
+  bool Play(Stream stream);
+  // Bytes of decoded audio handed to the device so far; for tests.
+  uint64_t BytesPlayed(Stream stream) const;
+  void Close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

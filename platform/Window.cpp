@@ -1,0 +1,86 @@
+#include "platform/Window.h"
+
+#include <SDL.h>
+
+namespace platform {
+
+struct Window::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool closed = false;
+};
+
+namespace {
+
+bool InitVideo(std::string* error) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  *error = SDL_GetError();
+  return false;
+}
+
+void RequestCompatibilityContext() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
+  if (!InitVideo(error)) return nullptr;
+  SDL_DisplayMode desktop{};
+  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+    *error = SDL_GetError();
+    return nullptr;
+  }
+  int width = options.width > 0 ? options.width : desktop.w;
+  int height = options.height > 0 ? options.height : desktop.h;
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  if (options.fullscreen) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+  RequestCompatibilityContext();
+  std::unique_ptr<Window> result(new Window());
+  result->impl_ = std::make_unique<Impl>();
+  Impl& impl = *result->impl_;
+  impl.window = SDL_CreateWindow("", 0, 0, width, height, flags);
+  if (!impl.window) {
+    *error = SDL_GetError();
+    return nullptr;
+  }
+  impl.context = SDL_GL_CreateContext(impl.window);
+  if (!impl.context) {
+    *error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(impl.window, impl.context);
+  if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+  SDL_GL_GetDrawableSize(impl.window, &result->width_, &result->height_);
+  return result;
+}
+
+Window::~Window() {
+  if (!impl_) return;
+  if (impl_->context) SDL_GL_DeleteContext(impl_->context);
+  if (impl_->window) SDL_DestroyWindow(impl_->window);
+}
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
+
+bool Window::PumpOneEvent() {
+  // Pumping also refreshes the keyboard state that IsEscapeDown reads.
+  SDL_PumpEvents();
+  SDL_Event event;
+  if (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) impl_->closed = true;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) impl_->closed = true;
+  }
+  return !impl_->closed;
+}
+
+bool Window::IsEscapeDown() const {
+  const Uint8* keys = SDL_GetKeyboardState(nullptr);
+  return keys[SDL_SCANCODE_ESCAPE] != 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+struct WindowOptions {
+  bool fullscreen = true;
+  bool visible = true;
+  int width = 0;  // 0 takes the desktop size
+  int height = 0;
+};
+
+// A window with a double-buffered OpenGL compatibility-profile context made
+// current on the calling thread.
+class Window {
+ public:
+  static std::unique_ptr<Window> Create(const WindowOptions& options, std::string* error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SwapBuffers();
+  // Handles at most one pending event. Returns false once the window was closed.
+  bool PumpOneEvent();
+  bool IsEscapeDown() const;
+
+ private:
+  Window() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,584 @@
+#include "render/OpenGLAPI.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+
+#include "core/Logger.h"
+#include "core/NodeType.h"
+
+OpenGLAPI* openGLAPI = nullptr;
+
+namespace {
+
+struct TextureFormatInfo {
+  GLint internalFormat;
+  GLenum uploadFormat;
+  GLenum uploadType;
+};
+
+// Indexed by TextureFormat; pixel data arrives in blue, green, red, alpha order.
+constexpr TextureFormatInfo kTextureFormats[] = {
+    {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE},
+    {GL_RGBA16, GL_BGRA, GL_UNSIGNED_SHORT},
+    {GL_RGBA16F, GL_BGRA, GL_HALF_FLOAT},
+    {GL_RGBA32F, GL_BGRA, GL_FLOAT},
+    {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT},
+};
+
+constexpr GLfloat kMaxAnisotropy = 8.0f;
+constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
+constexpr GLuint kUniformBlockBinding = 0;
+const char* const kAttributeNames[] = {"aPosition", "aTexCoord", "aNormal", "aTangent"};
+
+bool IsKnownFormat(int32_t format) { return format >= TextureFormat::RGBA8 && format <= TextureFormat::Depth; }
+
+GLenum PrimitiveMode(int32_t primitive) {
+  switch (primitive) {
+    case PrimitiveType::Triangles: return GL_TRIANGLES;
+    case PrimitiveType::Lines: return GL_LINES;
+    case PrimitiveType::LineStrip: return GL_LINE_STRIP;
+    default: return GL_POINTS;
+  }
+}
+
+int32_t UniformTypeCode(GLenum type) {
+  switch (type) {
+    case GL_FLOAT: return NodeType::Float;
+    case GL_FLOAT_VEC2: return NodeType::Vec2;
+    case GL_FLOAT_VEC3: return NodeType::Vec3;
+    case GL_FLOAT_VEC4: return NodeType::Vec4;
+    case GL_FLOAT_MAT4: return NodeType::Mat4;
+    default: return NodeType::Void;
+  }
+}
+
+int32_t AttributeTypeCode(GLenum type) {
+  int32_t code = UniformTypeCode(type);
+  return code == NodeType::Mat4 ? NodeType::Void : code;
+}
+
+int32_t AttributeUsage(const std::string& name) {
+  for (int32_t i = 0; i < 4; ++i) {
+    if (name == kAttributeNames[i]) return i;
+  }
+  return kUnknownAttribute;
+}
+
+struct VersionFlag {
+  const char* text;
+  const GLboolean* flag;
+};
+
+void ReportVersion() {
+  const VersionFlag versions[] = {
+      {"1.1", &__GLEW_VERSION_1_1}, {"1.2", &__GLEW_VERSION_1_2}, {"1.2.1", &__GLEW_VERSION_1_2_1},
+      {"1.3", &__GLEW_VERSION_1_3}, {"1.4", &__GLEW_VERSION_1_4}, {"1.5", &__GLEW_VERSION_1_5},
+      {"2.0", &__GLEW_VERSION_2_0}, {"2.1", &__GLEW_VERSION_2_1}, {"3.0", &__GLEW_VERSION_3_0},
+      {"3.1", &__GLEW_VERSION_3_1}, {"3.2", &__GLEW_VERSION_3_2}, {"3.3", &__GLEW_VERSION_3_3},
+      {"4.0", &__GLEW_VERSION_4_0}, {"4.1", &__GLEW_VERSION_4_1}, {"4.2", &__GLEW_VERSION_4_2},
+      {"4.3", &__GLEW_VERSION_4_3}, {"4.4", &__GLEW_VERSION_4_4}, {"4.5", &__GLEW_VERSION_4_5},
+  };
+  const char* found = nullptr;
+  for (const VersionFlag& version : versions) {
+    if (*version.flag) found = version.text;
+  }
+  if (found) {
+    std::wstring text(found, found + std::char_traits<char>::length(found));
+    Logger::PrintW(LogLevel::Info, L"[OpenGLAPI::OpenGLAPI():75]: ", L"OpenGL version %s found.", text.c_str());
+  } else {
+    Logger::PrintW(LogLevel::Error, L"[OpenGLAPI::OpenGLAPI():74]: ", L"OpenGL not found at all.");
+  }
+  if (!GLEW_VERSION_4_3) {
+    Logger::PrintW(LogLevel::Error, L"[OpenGLAPI::OpenGLAPI():78]: ", L"Sorry, OpenGL 4.3 needed at least.");
+  }
+}
+
+std::string InfoLog(GLuint object, bool isProgram) {
+  GLint length = 0;
+  if (isProgram) {
+    glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+  } else {
+    glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+  }
+  if (length <= 1) return {};
+  std::string log(static_cast<size_t>(length), '\0');
+  GLsizei written = 0;
+  if (isProgram) {
+    glGetProgramInfoLog(object, length, &written, log.data());
+  } else {
+    glGetShaderInfoLog(object, length, &written, log.data());
+  }
+  log.resize(static_cast<size_t>(std::max(written, 0)));
+  return log;
+}
+
+}  // namespace
+
+GLuint CompileAndAttachShader(GLuint program, GLenum stage, const std::string& source) {
+  GLuint shader = glCreateShader(stage);
+  const GLchar* text = source.c_str();
+  GLint length = static_cast<GLint>(source.size());
+  glShaderSource(shader, 1, &text, &length);
+  glCompileShader(shader);
+  GLint status = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+  if (status == GL_TRUE) {
+    glAttachShader(program, shader);
+    return shader;
+  }
+  Logger::Print(LogLevel::Info, L"[CompileAndAttachShader():138]: ", "\n%s", source.c_str());
+  Logger::Print(LogLevel::Error, L"[CompileAndAttachShader():144]: ", "%s", InfoLog(shader, false).c_str());
+  glDeleteShader(shader);
+  return 0;
+}
+
+ShaderProgram::~ShaderProgram() {
+  if (uniformBuffer) glDeleteBuffers(1, &uniformBuffer);
+  if (program) glDeleteProgram(program);
+  if (vertexShader) glDeleteShader(vertexShader);
+  if (fragmentShader) glDeleteShader(fragmentShader);
+}
+
+OpenGLAPI::OpenGLAPI() {
+  std::fill(std::begin(texture2D), std::end(texture2D), kUnknownName);
+  std::fill(std::begin(texture2DMultisample), std::end(texture2DMultisample), kUnknownName);
+  if (glewInit() != GLEW_OK) {
+    Logger::PrintW(LogLevel::Error, L"[OpenGLAPI::OpenGLAPI():66]: ", L"Cannot initialize OpenGL.");
+  } else {
+    ReportVersion();
+    glEnable(GL_MULTISAMPLE);
+  }
+  ResetState();
+}
+
+void OpenGLAPI::ResetState() {
+  // Pre-set values differ from the requests so each setter reaches OpenGL.
+  cullMode = CullMode::Back;
+  SetCullMode(CullMode::None);
+  blendMode = BlendMode::Additive;
+  blendEnabled = true;
+  SetBlendMode(BlendMode::Off);
+  depthTest = true;
+  SetDepthTest(false);
+  clearColor = 1;
+  SetClearColor(0);
+  glDepthMask(GL_TRUE);
+  activeUnit = readFramebuffer = drawFramebuffer = framebuffer = kUnknownName;
+  arrayBuffer = elementBuffer = kUnknownName;
+  std::fill(std::begin(texture2D), std::end(texture2D), kUnknownName);
+  std::fill(std::begin(texture2DMultisample), std::end(texture2DMultisample), kUnknownName);
+}
+
+void OpenGLAPI::SetDepthTest(bool enabled) {
+  if (enabled == depthTest) return;
+  if (enabled) {
+    glEnable(GL_DEPTH_TEST);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  depthTest = enabled;
+}
+
+void OpenGLAPI::SetCullMode(int32_t mode) {
+  if (mode == cullMode) return;
+  switch (mode) {
+    case CullMode::Front:
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_FRONT);
+      break;
+    case CullMode::Back:
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+      break;
+    case CullMode::None:
+      glDisable(GL_CULL_FACE);
+      break;
+    default:
+      break;
+  }
+  cullMode = mode;
+}
+
+void OpenGLAPI::SetBlendMode(int32_t mode) {
+  if (mode == blendMode) return;
+  if (mode == BlendMode::Off) {
+    if (blendEnabled) glDisable(GL_BLEND);
+    blendEnabled = false;
+  } else if (mode == BlendMode::Additive || mode == BlendMode::Alpha) {
+    if (!blendEnabled) glEnable(GL_BLEND);
+    blendEnabled = true;
+    if (mode == BlendMode::Additive) {
+      glBlendFunc(GL_ONE, GL_ONE);
+    } else {
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+  }
+  blendMode = mode;
+}
+
+void OpenGLAPI::SetClearColor(uint32_t color) {
+  if (color == clearColor) return;
+  glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f, 1.0f);
+  clearColor = color;
+}
+
+void OpenGLAPI::SetRenderState(const RenderState& state) {
+  SetDepthTest(state.depthTest);
+  SetCullMode(state.cullMode);
+  SetBlendMode(state.blendMode);
+}
+
+void OpenGLAPI::Clear(bool color, bool depth, uint32_t c) {
+  SetClearColor(c);
+  ClearBuffers(color, depth);
+}
+
+void OpenGLAPI::ClearBuffers(bool color, bool depth) {
+  glClear((color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0));
+}
+
+void OpenGLAPI::BindFrameBuffer(uint32_t f) {
+  if (f == framebuffer) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, f);
+  framebuffer = f;
+}
+
+void OpenGLAPI::BlitFrameBuffer(uint32_t source, uint32_t destination, int32_t sx0, int32_t sy0, int32_t sx1,
+                                int32_t sy1, int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1) {
+  if (source != readFramebuffer) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    readFramebuffer = source;
+  }
+  if (destination != drawFramebuffer) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
+    drawFramebuffer = destination;
+  }
+  glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+}
+
+uint32_t OpenGLAPI::CreateFrameBuffer(uint32_t depthTexture, uint32_t colorTexture, bool multisample) {
+  GLuint name = 0;
+  glGenFramebuffers(1, &name);
+  BindFrameBuffer(name);
+  GLenum target = multisample ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+  if (depthTexture) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, target, depthTexture, 0);
+  if (colorTexture) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, colorTexture, 0);
+    const GLenum buffers[] = {GL_COLOR_ATTACHMENT0};
+    glDrawBuffers(1, buffers);
+    if (readFramebuffer != name) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, name);
+      readFramebuffer = name;
+    }
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    if (drawFramebuffer != name) {
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, name);
+      drawFramebuffer = name;
+    }
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  }
+  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Logger::Print(LogLevel::Error, L"[OpenGLAPI::CreateFrameBuffer():908]: ", "Framebuffer incomplete, status: 0x%x\n",
+                  status);
+  }
+  return name;
+}
+
+void OpenGLAPI::DeleteFrameBuffer(uint32_t f) {
+  GLuint name = f;
+  glDeleteFramebuffers(1, &name);
+  ForgetName(f);
+}
+
+void OpenGLAPI::SetActiveUnit(uint32_t unit) {
+  if (unit == activeUnit) return;
+  glActiveTexture(GL_TEXTURE0 + unit);
+  activeUnit = unit;
+}
+
+void OpenGLAPI::BindTexture2D(uint32_t texture) {
+  uint32_t& cached = texture2D[activeUnit];
+  if (cached == texture) return;
+  glBindTexture(GL_TEXTURE_2D, texture);
+  cached = texture;
+}
+
+uint32_t OpenGLAPI::CreateTexture(int32_t width, int32_t height, int32_t format, bool multisample, bool repeat,
+                                  bool mipmaps) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  SetActiveUnit(0);
+  if (!IsKnownFormat(format)) return name;
+  const TextureFormatInfo& info = kTextureFormats[format];
+  if (multisample) {
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, name);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, 1, info.internalFormat, width, height, GL_FALSE);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    texture2DMultisample[0] = kUnknownName;
+    return name;
+  }
+  BindTexture2D(name);
+  if (format == TextureFormat::Depth) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  } else {
+    if (mipmaps) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameterf(GL_TEXTURE_2D, kTextureMaxAnisotropy, kMaxAnisotropy);
+    } else {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  }
+  GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  glTexImage2D(GL_TEXTURE_2D, 0, info.internalFormat, width, height, 0, info.uploadFormat, info.uploadType, nullptr);
+  if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  return name;
+}
+
+void OpenGLAPI::UploadTexture(uint32_t texture, int32_t width, int32_t height, int32_t format, const void* data) {
+  if (!IsKnownFormat(format)) return;
+  const TextureFormatInfo& info = kTextureFormats[format];
+  if (activeUnit == kUnknownName) SetActiveUnit(0);
+  BindTexture2D(texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, info.internalFormat, width, height, 0, info.uploadFormat, info.uploadType, data);
+  glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+void OpenGLAPI::DeleteTexture(uint32_t texture) {
+  GLuint name = texture;
+  glDeleteTextures(1, &name);
+  ForgetName(texture);
+}
+
+void OpenGLAPI::BindArrayBuffer(uint32_t buffer) {
+  if (buffer == arrayBuffer) return;
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  arrayBuffer = buffer;
+}
+
+void OpenGLAPI::BindElementBuffer(uint32_t buffer) {
+  if (buffer == elementBuffer) return;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+  elementBuffer = buffer;
+}
+
+uint32_t OpenGLAPI::CreateVertexBuffer(uint32_t bytes) {
+  GLuint name = 0;
+  glGenBuffers(1, &name);
+  BindArrayBuffer(name);
+  glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+  return name;
+}
+
+uint32_t OpenGLAPI::CreateIndexBuffer(uint32_t bytes) {
+  GLuint name = 0;
+  glGenBuffers(1, &name);
+  BindElementBuffer(name);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+  return name;
+}
+
+void* OpenGLAPI::MapVertexBuffer(uint32_t buffer) {
+  BindArrayBuffer(buffer);
+  return glMapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY);
+}
+
+void* OpenGLAPI::MapIndexBuffer(uint32_t buffer) {
+  BindElementBuffer(buffer);
+  return glMapBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_WRITE_ONLY);
+}
+
+void OpenGLAPI::UnmapVertexBuffer() { glUnmapBuffer(GL_ARRAY_BUFFER); }
+
+void OpenGLAPI::UnmapIndexBuffer() { glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER); }
+
+void OpenGLAPI::BindVertexBuffer(uint32_t buffer) { BindArrayBuffer(buffer); }
+
+void OpenGLAPI::DeleteBuffer(uint32_t buffer) {
+  GLuint name = buffer;
+  glDeleteBuffers(1, &name);
+  ForgetName(buffer);
+}
+
+void OpenGLAPI::EnableVertexAttribute(int32_t location, int32_t type, uint32_t offset, int32_t stride) {
+  if (type < NodeType::Float || type > NodeType::Vec4) {
+    Logger::PrintW(LogLevel::Error, L"[OpenGLAPI::EnableVertexAttribute():991]: ", L"Unhandled vertex attribute type");
+    return;
+  }
+  glEnableVertexAttribArray(static_cast<GLuint>(location));
+  glVertexAttribPointer(static_cast<GLuint>(location), type + 1, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
+}
+
+void OpenGLAPI::Draw(uint32_t indexBuffer, int32_t count, int32_t primitive, int32_t instances) {
+  GLenum mode = PrimitiveMode(primitive);
+  if (indexBuffer) {
+    BindElementBuffer(indexBuffer);
+    glDrawElementsInstanced(mode, count, GL_UNSIGNED_INT, nullptr, instances);
+  } else {
+    glDrawArraysInstanced(mode, 0, count, instances);
+  }
+}
+
+void OpenGLAPI::UseProgram(const ShaderProgram& program, const void* uniformData) {
+  glUseProgram(program.program);
+  glBindBuffer(GL_UNIFORM_BUFFER, program.uniformBuffer);
+  glBufferData(GL_UNIFORM_BUFFER, program.uniformBlockSize, uniformData, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kUniformBlockBinding, program.uniformBuffer);
+}
+
+void OpenGLAPI::BindSampler(const ShaderProgram::Sampler& sampler, uint32_t texture, uint32_t unit,
+                            bool multisample) {
+  if (unit >= static_cast<uint32_t>(kTextureUnits)) return;
+  SetActiveUnit(unit);
+  uint32_t& cached = multisample ? texture2DMultisample[unit] : texture2D[unit];
+  if (cached != texture) {
+    glBindTexture(multisample ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, texture);
+    cached = texture;
+  }
+  glUniform1i(sampler.location, static_cast<GLint>(unit));
+}
+
+void OpenGLAPI::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float nearZ, float farZ) {
+  glViewport(x, y, width, height);
+  glDepthRange(static_cast<double>(nearZ), static_cast<double>(farZ));
+}
+
+std::vector<uint8_t> OpenGLAPI::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return pixels;
+}
+
+void OpenGLAPI::ForgetName(uint32_t name) {
+  for (uint32_t* record : {&readFramebuffer, &drawFramebuffer, &framebuffer, &arrayBuffer, &elementBuffer}) {
+    if (*record == name) *record = kUnknownName;
+  }
+  for (int i = 0; i < kTextureUnits; ++i) {
+    if (texture2D[i] == name) texture2D[i] = kUnknownName;
+    if (texture2DMultisample[i] == name) texture2DMultisample[i] = kUnknownName;
+  }
+}
+
+namespace {
+
+void ReflectUniformBlock(GLuint program, ShaderProgram& result) {
+  GLuint block = glGetUniformBlockIndex(program, "Uniforms");
+  if (block == GL_INVALID_INDEX) return;
+  const GLenum blockProperties[] = {GL_NUM_ACTIVE_VARIABLES, GL_BUFFER_DATA_SIZE};
+  GLint blockValues[2] = {0, 0};
+  glGetProgramResourceiv(program, GL_UNIFORM_BLOCK, block, 2, blockProperties, 2, nullptr, blockValues);
+  result.uniformBlockSize = blockValues[1];
+  if (blockValues[0] <= 0) return;
+  std::vector<GLint> indices(static_cast<size_t>(blockValues[0]));
+  const GLenum activeVariables = GL_ACTIVE_VARIABLES;
+  glGetProgramResourceiv(program, GL_UNIFORM_BLOCK, block, 1, &activeVariables, blockValues[0], nullptr,
+                         indices.data());
+  for (GLint index : indices) {
+    const GLenum properties[] = {GL_NAME_LENGTH, GL_TYPE, GL_LOCATION, GL_OFFSET};
+    GLint values[4] = {0, 0, 0, 0};
+    glGetProgramResourceiv(program, GL_UNIFORM, static_cast<GLuint>(index), 4, properties, 4, nullptr, values);
+    std::string name(static_cast<size_t>(std::max(values[0], 1)), '\0');
+    GLsizei length = 0;
+    glGetProgramResourceName(program, GL_UNIFORM, static_cast<GLuint>(index), static_cast<GLsizei>(name.size()),
+                             &length, name.data());
+    name.resize(static_cast<size_t>(std::max(length, 0)));
+    result.uniforms.push_back({name, UniformTypeCode(static_cast<GLenum>(values[1])), values[3]});
+  }
+}
+
+void ReflectSamplers(GLuint program, ShaderProgram& result) {
+  GLint count = 0, maxLength = 0;
+  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+  std::string buffer(static_cast<size_t>(std::max(maxLength, 1)), '\0');
+  for (GLint i = 0; i < count; ++i) {
+    GLsizei length = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &length, &size, &type,
+                       buffer.data());
+    if (type != GL_SAMPLER_2D && type != GL_SAMPLER_2D_SHADOW && type != GL_SAMPLER_2D_MULTISAMPLE) continue;
+    std::string name(buffer.data(), static_cast<size_t>(std::max(length, 0)));
+    result.samplers.push_back({name, glGetUniformLocation(program, name.c_str())});
+  }
+}
+
+void ReflectAttributes(GLuint program, ShaderProgram& result) {
+  GLint count = 0, maxLength = 0;
+  glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+  glGetProgramiv(program, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength);
+  std::string buffer(static_cast<size_t>(std::max(maxLength, 1)), '\0');
+  for (GLint i = 0; i < count; ++i) {
+    GLsizei length = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveAttrib(program, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &length, &size, &type,
+                      buffer.data());
+    std::string name(buffer.data(), static_cast<size_t>(std::max(length, 0)));
+    GLint location = glGetAttribLocation(program, name.c_str());
+    if (location < 0) continue;
+    int32_t usage = AttributeUsage(name);
+    if (usage == kUnknownAttribute) {
+      Logger::Print(LogLevel::Error, L"[OpenGLAPI::CreateShaderFromSource():346]: ",
+                    "Unrecognized vertex attribute name: %s", name.c_str());
+    }
+    result.attributes.push_back({name, AttributeTypeCode(type), location, usage});
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const std::string& vertexSource,
+                                                                 const std::string& fragmentSource) {
+  GLuint program = glCreateProgram();
+  GLuint vertexShader = CompileAndAttachShader(program, GL_VERTEX_SHADER, vertexSource);
+  if (!vertexShader) {
+    Logger::PrintW(LogLevel::Warning, L"[OpenGLAPI::CreateShaderFromSource():168]: ",
+                   L"Vertex shader compilation failed.");
+    glDeleteProgram(program);
+    return nullptr;
+  }
+  GLuint fragmentShader = CompileAndAttachShader(program, GL_FRAGMENT_SHADER, fragmentSource);
+  if (!fragmentShader) {
+    Logger::PrintW(LogLevel::Warning, L"[OpenGLAPI::CreateShaderFromSource():176]: ",
+                   L"Fragment shader compilation failed.");
+    glDeleteProgram(program);
+    glDeleteShader(vertexShader);
+    return nullptr;
+  }
+  glLinkProgram(program);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  std::string log = InfoLog(program, true);
+  if (!log.empty() && linked == GL_TRUE) {
+    Logger::Print(LogLevel::Warning, L"[OpenGLAPI::CreateShaderFromSource():199]: ", "Shader compiler: %s",
+                  log.c_str());
+  } else if (!log.empty()) {
+    Logger::Print(LogLevel::Error, L"[OpenGLAPI::CreateShaderFromSource():197]: ", "Can't link shader: %s",
+                  log.c_str());
+  }
+  if (linked != GL_TRUE) {
+    glDeleteProgram(program);
+    glDeleteShader(vertexShader);
+    glDeleteShader(fragmentShader);
+    return nullptr;
+  }
+  auto result = std::make_shared<ShaderProgram>();
+  result->program = program;
+  result->vertexShader = vertexShader;
+  result->fragmentShader = fragmentShader;
+  ReflectUniformBlock(program, *result);
+  ReflectSamplers(program, *result);
+  ReflectAttributes(program, *result);
+  glGenBuffers(1, &result->uniformBuffer);
+  glBindBuffer(GL_UNIFORM_BUFFER, result->uniformBuffer);
+  glBufferData(GL_UNIFORM_BUFFER, result->uniformBlockSize, nullptr, GL_DYNAMIC_DRAW);
+  return result;
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/DeviceTypes.h"
+
+// One linked program with its reflected interface. Shared by the passes that
+// use it; the last owner deletes the GL objects.
+struct ShaderProgram {
+  struct Uniform {
+    std::string name;
+    int32_t type;  // NodeType code
+    int32_t offset;
+  };
+  struct Sampler {
+    std::string name;
+    int32_t location;
+  };
+  struct Attribute {
+    std::string name;
+    int32_t type;  // NodeType code
+    int32_t location;
+    int32_t usage;  // VertexAttribute code
+  };
+
+  ShaderProgram() = default;
+  ~ShaderProgram();
+  ShaderProgram(const ShaderProgram&) = delete;
+  ShaderProgram& operator=(const ShaderProgram&) = delete;
+
+  uint32_t program = 0;
+  uint32_t vertexShader = 0;
+  uint32_t fragmentShader = 0;
+  uint32_t uniformBuffer = 0;
+  std::vector<Uniform> uniforms;
+  std::vector<Sampler> samplers;
+  std::vector<Attribute> attributes;
+  int32_t uniformBlockSize = 0;
+};
+
+// The only way to OpenGL. Bindings and fixed-function state are cached, and
+// a request equal to the cached value makes no OpenGL call.
+class OpenGLAPI {
+ public:
+  static constexpr uint32_t kUnknownName = 0xFFFFFFFF;
+  static constexpr int kTextureUnits = 48;
+
+  OpenGLAPI();
+  OpenGLAPI(const OpenGLAPI&) = delete;
+  OpenGLAPI& operator=(const OpenGLAPI&) = delete;
+
+  void ResetState();
+
+  std::shared_ptr<ShaderProgram> CreateShaderFromSource(const std::string& vertexSource,
+                                                        const std::string& fragmentSource);
+  uint32_t CreateFrameBuffer(uint32_t depthTexture, uint32_t colorTexture, bool multisample);
+  void BindFrameBuffer(uint32_t framebuffer);
+  void BlitFrameBuffer(uint32_t source, uint32_t destination, int32_t sx0, int32_t sy0, int32_t sx1, int32_t sy1,
+                       int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1);
+  void Clear(bool color, bool depth, uint32_t clearColor);
+  // glClear with the current clear colour, as the warm-up frames use it.
+  void ClearBuffers(bool color, bool depth);
+  void DeleteFrameBuffer(uint32_t framebuffer);
+  uint32_t CreateTexture(int32_t width, int32_t height, int32_t format, bool multisample, bool repeat, bool mipmaps);
+  void UploadTexture(uint32_t texture, int32_t width, int32_t height, int32_t format, const void* data);
+  void DeleteTexture(uint32_t texture);
+  uint32_t CreateVertexBuffer(uint32_t bytes);
+  uint32_t CreateIndexBuffer(uint32_t bytes);
+  void* MapVertexBuffer(uint32_t buffer);
+  void* MapIndexBuffer(uint32_t buffer);
+  void UnmapVertexBuffer();
+  void UnmapIndexBuffer();
+  void BindVertexBuffer(uint32_t buffer);
+  void DeleteBuffer(uint32_t buffer);
+  void EnableVertexAttribute(int32_t location, int32_t type, uint32_t offset, int32_t stride);
+  void Draw(uint32_t indexBuffer, int32_t count, int32_t primitive, int32_t instances);
+  void SetRenderState(const RenderState& state);
+  void UseProgram(const ShaderProgram& program, const void* uniformData);
+  void BindSampler(const ShaderProgram::Sampler& sampler, uint32_t texture, uint32_t unit, bool multisample);
+  void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float nearZ, float farZ);
+
+  void SetDepthTest(bool enabled);
+  void SetCullMode(int32_t mode);
+  void SetBlendMode(int32_t mode);
+  void SetClearColor(uint32_t color);
+
+  // Reads back pixels of the bound read framebuffer, four bytes each (RGBA).
+  std::vector<uint8_t> ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height);
+
+ private:
+  void BindArrayBuffer(uint32_t buffer);
+  void BindElementBuffer(uint32_t buffer);
+  void BindTexture2D(uint32_t texture);
+  void SetActiveUnit(uint32_t unit);
+  void ForgetName(uint32_t name);
+
+  uint32_t readFramebuffer = kUnknownName;
+  uint32_t drawFramebuffer = kUnknownName;
+  uint32_t framebuffer = kUnknownName;
+  uint32_t arrayBuffer = kUnknownName;
+  uint32_t elementBuffer = kUnknownName;
+  uint32_t texture2D[kTextureUnits];
+  uint32_t texture2DMultisample[kTextureUnits];
+  uint32_t activeUnit = kUnknownName;
+  bool depthTest = false;
+  int32_t cullMode = 0;
+  int32_t blendMode = 0;
+  bool blendEnabled = false;
+  uint32_t clearColor = 0;
+};
+
+// Created by the player once the context is current; null otherwise.
+extern OpenGLAPI* openGLAPI;

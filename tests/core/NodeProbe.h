@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/Node.h"
+#include "core/Slot.h"
+
+// A node that records what happens to it, with slots added by the test.
+class NodeProbe : public Node {
+ public:
+  explicit NodeProbe(int32_t type = NodeType::Graph, const char* name = "") : Node(type) { SetName(name); }
+  ~NodeProbe() override { slots.clear(); }
+
+  Slot& AddInput(int32_t accepted, bool multi, bool input = true, bool dependency = true) {
+    slots.push_back(std::make_unique<Slot>(accepted, this, MakeSlotName("in"), multi, input, dependency));
+    return *slots.back();
+  }
+  void Operate() override {
+    ++operations;
+    if (operated) operated->push_back(this);
+  }
+  void HandleMessage(const NodeMessage& message) override {
+    messages.push_back(message);
+    if (onMessage) onMessage(message);
+  }
+  int Count(int32_t kind) const {
+    int n = 0;
+    for (const NodeMessage& m : messages) n += m.kind == kind;
+    return n;
+  }
+  void ClearUpToDate() { Node::ClearUpToDate(); }
+
+  std::vector<std::unique_ptr<Slot>> slots;
+  std::vector<NodeMessage> messages;
+  std::function<void(const NodeMessage&)> onMessage;
+  std::vector<Node*>* operated = nullptr;
+  int operations = 0;
+};

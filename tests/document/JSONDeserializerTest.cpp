@@ -1,0 +1,189 @@
+#include "document/JSONDeserializer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/Document.h"
+#include "core/Graph.h"
+#include "core/PropertiesNode.h"
+#include "core/ValueNode.h"
+#include "tests/support/LogCapture.h"
+#include "timeline/MovieNode.h"
+
+namespace {
+
+std::string Nodes(const std::string& entries) { return "{\"nodes\":[" + entries + "]}"; }
+
+TEST(JSONDeserializer, EmptyNodeListLogsProgressAndYieldsNoDocument) {
+  LogCapture log;
+  EXPECT_EQ(LoadDocumentFromText(Nodes("")), nullptr);
+  ASSERT_EQ(log.Messages().size(), 3u);
+  EXPECT_EQ(log.Messages()[0].text, "[JSONDeserializer::JSONDeserializer():13]: Loading nodes...");
+  EXPECT_EQ(log.Messages()[1].text, "[JSONDeserializer::JSONDeserializer():18]: Loading connections...");
+  EXPECT_EQ(log.Messages()[2].text, "[JSONDeserializer::JSONDeserializer():23]: Loading done.");
+}
+
+TEST(JSONDeserializer, LoadsAPlayableDocumentWithForwardAndBackwardReferences) {
+  LogCapture log;
+  Document* document = LoadDocumentFromText(Nodes(R"(
+    {"node":"Clip","id":5,"slots":{"Start time":{"default":16},"Clip Length":{"default":8.5}}},
+    {"node":"Document","id":1,"name":"root","position":{"x":3.7,"y":-1.2},
+     "slots":{"graphs":[2],"movie":3,"properties":4}},
+    {"node":"Graph","id":2,"slots":{"nodes":[3,4,5]}},
+    {"node":"Movie","id":3,"slots":{"clips":[5]}},
+    {"node":"Properties","id":4,"slots":{"BPM":{"default":120}}}
+  )"));
+  ASSERT_NE(document, nullptr);
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  EXPECT_EQ(document->GetName(), "root");
+  EXPECT_EQ(document->GetPosition(), (Vec2{3, -2}));
+  EXPECT_EQ(document->graphs.Get(0)->nodes.GetNodeCount(), 3u);
+  EXPECT_EQ(document->properties.Get()->bpm.GetValue(), 120.0f);
+  EXPECT_EQ(document->movie.Get()->GetLength(), 24.5f);
+}
+
+TEST(JSONDeserializer, FloatSlotTakesADefaultAndATruncatedId) {
+  Document* document = LoadDocumentFromText(Nodes(R"(
+    {"node":"Document","id":1,"slots":{"properties":2}},
+    {"node":"Properties","id":2,"slots":{"BPM":{"default":0.5,"id":7.9}}},
+    {"node":"Float","id":7,"value":100}
+  )"));
+  ASSERT_NE(document, nullptr);
+  PropertiesNode* properties = document->properties.Get();
+  EXPECT_EQ(properties->bpm.GetValue(), 100.0f);
+  properties->bpm.Connect(nullptr);
+  EXPECT_EQ(properties->bpm.GetValue(), 0.5f);
+}
+
+TEST(JSONDeserializer, ArraysOfIdsFillMultiSlotsInOrderAndLeaveSingleSlotsOnTheLast) {
+  Document* document = LoadDocumentFromText(Nodes(R"(
+    {"node":"Document","id":1,"slots":{"graphs":[2],"properties":[4,5,6]}},
+    {"node":"Graph","id":2,"slots":{"nodes":[6,4,5,4]}},
+    {"node":"Properties","id":4},{"node":"Properties","id":5},{"node":"Properties","id":6}
+  )"));
+  ASSERT_NE(document, nullptr);
+  Graph* graph = document->graphs.Get(0);
+  ASSERT_EQ(graph->nodes.GetNodeCount(), 3u);
+  EXPECT_EQ(graph->nodes.GetNode(0), document->properties.Get());
+  EXPECT_NE(graph->nodes.GetNode(1), graph->nodes.GetNode(2));
+}
+
+TEST(JSONDeserializer, LaterDuplicateIdTakesOverAndReceivesBothSlotSets) {
+  Document* document = LoadDocumentFromText(Nodes(R"(
+    {"node":"Document","id":1,"slots":{"properties":2}},
+    {"node":"Properties","id":2,"slots":{"BPM":{"default":90}}},
+    {"node":"Properties","id":2,"name":"second"}
+  )"));
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->properties.Get()->GetName(), "second");
+  EXPECT_EQ(document->properties.Get()->bpm.GetValue(), 90.0f);
+}
+
+TEST(JSONDeserializer, LaterOfTwoDocumentsIsReturned) {
+  Document* document = LoadDocumentFromText(Nodes(R"({"node":"Document","id":1},{"node":"Document","id":2,"name":"b"})"));
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->GetName(), "b");
+}
+
+TEST(JSONDeserializer, ConnectionsTheSlotRefusesAreSkippedSilently) {
+  LogCapture log;
+  Document* document = LoadDocumentFromText(Nodes(R"(
+    {"node":"Document","id":1,"slots":{"movie":2,"graphs":[3,3]}},
+    {"node":"Properties","id":2},{"node":"Graph","id":3}
+  )"));
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->movie.Get(), nullptr);
+  EXPECT_EQ(document->graphs.GetNodeCount(), 1u);
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+}
+
+struct MalformedCase {
+  const char* name;
+  std::string text;
+  const char* error;  // the one error expected, as a substring
+  bool yieldsDocument;
+};
+
+class JSONDeserializerMalformed : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(JSONDeserializerMalformed, LogsOneClearErrorAndGoesOn) {
+  const MalformedCase& c = GetParam();
+  LogCapture log;
+  Document* document = LoadDocumentFromText(c.text);
+  std::vector<std::string> errors = log.Errors();
+  ASSERT_EQ(errors.size(), 1u) << log.All();
+  EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+  EXPECT_EQ(errors[0].rfind("[", 0), 0u) << "house prefix";
+  EXPECT_EQ(document != nullptr, c.yieldsDocument);
+}
+
+const std::string kDocument = R"({"node":"Document","id":1})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JSONDeserializerMalformed,
+    ::testing::Values(
+        MalformedCase{"NotJson", "{\"nodes\": [", "not valid JSON", false},
+        MalformedCase{"Empty", "", "not valid JSON", false},
+        MalformedCase{"TrailingComma", Nodes(kDocument + ","), "not valid JSON", false},
+        MalformedCase{"DeepNesting", std::string(100000, '['), "deeper than", false},
+        MalformedCase{"DeepInsideEntry", Nodes(kDocument + ",{\"x\":" + std::string(200, '[') + "}"), "deeper than",
+                      false},
+        MalformedCase{"TopLevelArray", "[1,2]", "no \"nodes\" array", false},
+        MalformedCase{"NoNodes", "{\"node\":[]}", "no \"nodes\" array", false},
+        MalformedCase{"NodesNotArray", "{\"nodes\":{}}", "no \"nodes\" array", false},
+        MalformedCase{"EntryNotObject", Nodes(kDocument + ",7"), "entry 1 is not an object", true},
+        MalformedCase{"MissingId", Nodes(kDocument + ",{\"node\":\"Graph\"}"), "entry 1: skipped", true},
+        MalformedCase{"IdNotInteger", Nodes(kDocument + ",{\"node\":\"Graph\",\"id\":1.5}"), "'id'", true},
+        MalformedCase{"MissingType", Nodes(kDocument + ",{\"id\":2}"), "Node 2: skipped", true},
+        MalformedCase{"TypeNotString", Nodes(kDocument + ",{\"node\":3,\"id\":2}"), "'node'", true},
+        MalformedCase{"UnknownType",
+                      Nodes(R"({"node":"Document","id":1,"slots":{"graphs":[2]}},{"node":"Gr4ph","id":2})"),
+                      "unknown node type 'Gr4ph'", true},
+        MalformedCase{"FloatWithoutValue", Nodes(kDocument + ",{\"node\":\"Float\",\"id\":2}"), "'value'", true},
+        MalformedCase{"FloatValueString", Nodes(kDocument + ",{\"node\":\"Float\",\"id\":2,\"value\":\"1\"}"),
+                      "'value'", true},
+        MalformedCase{"Vec3MissingZ",
+                      Nodes(kDocument + R"(,{"node":"Vec3","id":2,"value":{"x":1,"y":2}})"), "'value'", true},
+        MalformedCase{"NameNotString", Nodes(R"({"node":"Document","id":1,"name":5})"), "'name'", true},
+        MalformedCase{"PositionNotObject", Nodes(R"({"node":"Document","id":1,"position":[1,2]})"), "'position'",
+                      true},
+        MalformedCase{"SlotsNotObject", Nodes(R"({"node":"Document","id":1,"slots":[]})"), "'slots'", true},
+        MalformedCase{"NoSuchSlot", Nodes(R"({"node":"Document","id":1,"slots":{"Movie":2}})"),
+                      "[JSONDeserializer::ConnectSlots():119]: No such slot: Movie", true},
+        MalformedCase{"UndefinedId", Nodes(R"({"node":"Document","id":1,"slots":{"movie":9}})"),
+                      "refers to id 9, which no entry defines", true},
+        MalformedCase{"IdOfWrongKind", Nodes(R"({"node":"Document","id":1,"slots":{"movie":"2"}})"),
+                      "neither an id nor an array of ids", true},
+        MalformedCase{"ArrayElementNotId", Nodes(R"({"node":"Document","id":1,"slots":{"graphs":[1.5]}})"),
+                      "not an integer id", true},
+        MalformedCase{"ValueSlotWithoutDefault",
+                      Nodes(kDocument + R"(,{"node":"Properties","id":2,"slots":{"BPM":{"id":3}}})"),
+                      "without a valid \"default\"", true},
+        MalformedCase{"ValueSlotIdOutOfRange",
+                      Nodes(kDocument + R"(,{"node":"Properties","id":2,"slots":{"BPM":{"default":1,"id":1e30}}})"),
+                      "not a 32-bit number", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JSONDeserializer, ReferencesToARefusedEntryAreDroppedWithoutAnotherError) {
+  LogCapture log;
+  LoadDocumentFromText(Nodes(R"({"node":"Document","id":1,"slots":{"movie":2,"graphs":[2]}},{"node":"Film","id":2})"));
+  EXPECT_EQ(log.Errors().size(), 1u) << log.All();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JSONDeserializer, ClipTrackConnectedAfterItsMovieStillSortsIntoThatTrack) {
+  Document* document = LoadDocumentFromText(Nodes(R"(
+    {"node":"Document","id":1,"slots":{"movie":2}},
+    {"node":"Movie","id":2,"slots":{"clips":[3]}},
+    {"node":"Clip","id":3,"slots":{"Track":{"default":0,"id":4}}},
+    {"node":"Float","id":4,"value":3}
+  )"));
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->movie.Get()->GetTrack(3).size(), 1u);
+}
+
+}  // namespace

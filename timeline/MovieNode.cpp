@@ -1,0 +1,88 @@
+#include "timeline/MovieNode.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/NodeClass.h"
+
+namespace {
+
+const SlotName kScene = MakeSlotName("scene");
+const SlotName kStartTime = MakeSlotName("Start time");
+const SlotName kClipLength = MakeSlotName("Clip Length");
+const SlotName kTrack = MakeSlotName("Track");
+const SlotName kClearColorBuffer = MakeSlotName("Clear color buffer");
+const SlotName kClearDepthBuffer = MakeSlotName("Clear depth buffer");
+const SlotName kCopyToSecondaryBuffer = MakeSlotName("Copy to secondary buffer");
+const SlotName kAfterPostprocess = MakeSlotName("After postprocess");
+const SlotName kClips = MakeSlotName("clips");
+constexpr float kFlagMinimum = 0.0f;
+constexpr float kFlagMaximum = 1.0f;
+
+int TrackIndex(float track) {
+  // Truncation first, then clamping, so NaN and huge values stay in range.
+  if (!(track > -1.0f)) return 0;
+  if (track >= static_cast<float>(MovieNode::kTrackCount)) return MovieNode::kTrackCount - 1;
+  return static_cast<int>(track);
+}
+
+// NaN start times sort last, keeping the order strict for the sort.
+bool StartsEarlier(ClipNode* a, ClipNode* b) {
+  float sa = a->startTime.GetValue(), sb = b->startTime.GetValue();
+  if (std::isnan(sa)) return false;
+  if (std::isnan(sb)) return true;
+  return sa < sb;
+}
+
+}  // namespace
+
+ClipNode::ClipNode()
+    : Node(NodeType::Clip),
+      scene(this, kScene, false),
+      startTime(this, kStartTime, true, kFlagMinimum, kFlagMaximum),
+      clipLength(this, kClipLength, true, kFlagMinimum, kFlagMaximum),
+      track(this, kTrack, true, kFlagMinimum, kFlagMaximum),
+      clearColorBuffer(this, kClearColorBuffer, true, kFlagMinimum, kFlagMaximum),
+      clearDepthBuffer(this, kClearDepthBuffer, true, kFlagMinimum, kFlagMaximum),
+      copyToSecondaryBuffer(this, kCopyToSecondaryBuffer, true, kFlagMinimum, kFlagMaximum),
+      afterPostprocess(this, kAfterPostprocess, true, kFlagMinimum, kFlagMaximum) {}
+
+void ClipNode::HandleMessage(const NodeMessage& message) {
+  // A new connection changes what a slot yields as much as a new value does;
+  // the movie must hear of both to keep its tracks sorted.
+  if (message.kind == MessageKind::ValueChanged || message.kind == MessageKind::ConnectionChanged) {
+    Notify(MessageKind::ValueChanged);
+  }
+}
+
+MovieNode::MovieNode() : Node(NodeType::Movie), clips(this, kClips, true) {}
+
+void MovieNode::RebuildTracks() {
+  for (auto& track : tracks_) track.clear();
+  for (size_t i = 0; i < clips.GetNodeCount(); ++i) {
+    ClipNode* clip = clips.Get(i);
+    tracks_[TrackIndex(clip->track.GetValue())].push_back(clip);
+  }
+  for (auto& track : tracks_) {
+    std::stable_sort(track.begin(), track.end(), StartsEarlier);
+  }
+}
+
+float MovieNode::GetLength() const {
+  float length = 0;
+  for (const auto& track : tracks_) {
+    for (ClipNode* clip : track) {
+      float end = clip->startTime.GetValue() + clip->clipLength.GetValue();
+      if (end > length) length = end;
+    }
+  }
+  return length;
+}
+
+void MovieNode::HandleMessage(const NodeMessage& message) {
+  bool changed = message.kind == MessageKind::ConnectionChanged || message.kind == MessageKind::ValueChanged;
+  if (changed && message.slot == &clips) RebuildTracks();
+}
+
+static NodeClassOf<MovieNode> NodeClass_MovieNode("Movie");
+static NodeClassOf<ClipNode> NodeClass_ClipNode("Clip");
