@@ -17,6 +17,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/Window.h"
 #include "render/OpenGLAPI.h"
+#include "render/ResourceManager.h"
 #include "timeline/MovieNode.h"
 
 namespace {
@@ -107,6 +108,7 @@ int RunPlayer() {
     return 1;
   }
   openGLAPI = new OpenGLAPI();
+  resourceManager = new ResourceManager();
   openGLAPI->ResetState();
 
   Document* loading = LoadDocumentFile(kLoadingDocument);
@@ -128,6 +130,8 @@ int RunPlayer() {
     PlayMovie(*window, movie, tempoFactor, length, audio, music);
   }
 
+  delete resourceManager;
+  resourceManager = nullptr;
   delete openGLAPI;
   openGLAPI = nullptr;
   audio.Close();

@@ -133,7 +133,7 @@ bool ReadVec4(const Value& object, Vec4* out) {
          ReadFloatMember(object, "z", &out->z) && ReadFloatMember(object, "w", &out->w);
 }
 
-JSONDeserializer::JSONDeserializer(const std::string& text) {
+JSONDeserializer::JSONDeserializer(const std::string& text) : textLength(text.size()) {
   rapidjson::Document dom;
   if (!Parse(text, dom)) return;
   const Value* nodes = dom.IsObject() ? Member(dom, "nodes") : nullptr;
@@ -221,6 +221,10 @@ void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& en
     }
   } else if (typeName == "Document") {
     document = static_cast<Document*>(node);
+  } else if (typeName == "Texture") {
+    DeserializeTextureNode(entry, node, id);
+  } else if (typeName == "Static Mesh") {
+    DeserializeMeshNode(entry, node, id);
   }
 }
 

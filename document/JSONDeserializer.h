@@ -28,11 +28,15 @@ class JSONDeserializer {
   void ApplyPayload(const std::string& typeName, const rapidjson::Value& entry, Node* node, int32_t id);
   void SetSlot(const rapidjson::Value& value, Slot* slot, const std::string& key, int32_t id);
   void ConnectById(Slot* slot, int32_t targetId, const std::string& key, int32_t id);
+  void DeserializeTextureNode(const rapidjson::Value& entry, Node* node, int32_t id);
+  void DeserializeMeshNode(const rapidjson::Value& entry, Node* node, int32_t id);
 
   std::unordered_map<int32_t, Node*> nodesById;
   // Ids of entries that were refused; references to them are dropped quietly.
   std::unordered_set<int32_t> skippedIds;
   Document* document = nullptr;
+  // A payload cannot claim more numbers than the whole text could hold.
+  size_t textLength = 0;
 };
 
 // The Document node of the text, or null when it holds none.

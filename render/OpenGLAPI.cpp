@@ -148,6 +148,7 @@ OpenGLAPI::OpenGLAPI() {
   } else {
     ReportVersion();
     glEnable(GL_MULTISAMPLE);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
   }
   ResetState();
 }
@@ -454,6 +455,12 @@ std::vector<uint8_t> OpenGLAPI::ReadPixels(int32_t x, int32_t y, int32_t width, 
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   return pixels;
+}
+
+std::vector<float> OpenGLAPI::ReadDepth(int32_t x, int32_t y, int32_t width, int32_t height) {
+  std::vector<float> depth(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0));
+  glReadPixels(x, y, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+  return depth;
 }
 
 void OpenGLAPI::ForgetName(uint32_t name) {

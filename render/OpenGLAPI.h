@@ -87,8 +87,12 @@ class OpenGLAPI {
   void SetBlendMode(int32_t mode);
   void SetClearColor(uint32_t color);
 
+  // The largest width or height a 2D texture may have.
+  int32_t GetMaxTextureSize() const { return maxTextureSize; }
   // Reads back pixels of the bound read framebuffer, four bytes each (RGBA).
   std::vector<uint8_t> ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height);
+  // Reads back depth values of the bound read framebuffer.
+  std::vector<float> ReadDepth(int32_t x, int32_t y, int32_t width, int32_t height);
 
  private:
   void BindArrayBuffer(uint32_t buffer);
@@ -110,6 +114,7 @@ class OpenGLAPI {
   int32_t blendMode = 0;
   bool blendEnabled = false;
   uint32_t clearColor = 0;
+  int32_t maxTextureSize = 0;
 };
 
 // Created by the player once the context is current; null otherwise.

@@ -5,6 +5,7 @@
 
 #include "platform/Window.h"
 #include "render/OpenGLAPI.h"
+#include "render/ResourceManager.h"
 
 namespace {
 
@@ -22,8 +23,11 @@ class GLEnvironment : public ::testing::Environment {
     window_ = platform::Window::Create(options, &error);
     ASSERT_TRUE(window_) << "No OpenGL window (run under xvfb-run): " << error;
     openGLAPI = new OpenGLAPI();
+    resourceManager = new ResourceManager();
   }
   void TearDown() override {
+    delete resourceManager;
+    resourceManager = nullptr;
     delete openGLAPI;
     openGLAPI = nullptr;
     window_.reset();

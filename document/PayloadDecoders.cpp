@@ -1,0 +1,167 @@
+// The texture and mesh payloads of the document loader.
+#include <rapidjson/document.h>
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "core/Logger.h"
+#include "core/ValueNode.h"
+#include "document/Base64.h"
+#include "document/EnumMapper.h"
+#include "document/JSONDeserializer.h"
+#include "render/Mesh.h"
+#include "render/OpenGLAPI.h"
+#include "render/ResourceManager.h"
+#include "scene/MeshNode.h"
+
+using rapidjson::Value;
+
+namespace {
+
+constexpr int64_t kMaxBufferBytes = std::numeric_limits<int32_t>::max();
+constexpr int32_t kFloatBytes = sizeof(float);
+
+const Value* Member(const Value& object, const char* name) {
+  auto found = object.FindMember(name);
+  return found == object.MemberEnd() ? nullptr : &found->value;
+}
+
+bool ReadInt(const Value& entry, const char* name, int32_t id, int32_t* out) {
+  const Value* value = Member(entry, name);
+  if (value && value->IsInt()) {
+    *out = value->GetInt();
+    return true;
+  }
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReadPayload"),
+                "Node %d: payload skipped, it has no integer member '%s'.", id, name);
+  return false;
+}
+
+const Value* ReadMember(const Value& entry, const char* name, int32_t id, bool (Value::*isType)() const,
+                        const char* typeName) {
+  const Value* value = Member(entry, name);
+  if (value && (value->*isType)()) return value;
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReadPayload"),
+                "Node %d: payload skipped, it has no %s member '%s'.", id, typeName, name);
+  return nullptr;
+}
+
+bool HasGpu(int32_t id) {
+  if (resourceManager && openGLAPI) return true;
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReadPayload"),
+                "Node %d: payload skipped, there is no OpenGL context to upload it to.", id);
+  return false;
+}
+
+bool TextureSizeAllowed(int32_t width, int32_t height, int32_t bytesPerPixel, int32_t id) {
+  int32_t maxSize = openGLAPI->GetMaxTextureSize();
+  int64_t bytes = static_cast<int64_t>(width) * height * bytesPerPixel;
+  if (width >= 0 && height >= 0 && width <= maxSize && height <= maxSize && bytes <= kMaxBufferBytes) return true;
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeTextureNode"),
+                "Node %d: texture of %d x %d pixels refused (sides 0 to %d, at most %lld bytes).", id, width, height,
+                maxSize, static_cast<long long>(kMaxBufferBytes));
+  return false;
+}
+
+// Copies up to out.size() numbers of a JSON array; the rest stay zero.
+// Returns false when an element has the wrong type (it is taken as 0).
+template <typename T>
+bool ReadNumbers(const Value& array, std::vector<T>& out, bool (Value::*isType)() const) {
+  bool wellFormed = true;
+  size_t count = std::min<size_t>(array.Size(), out.size());
+  for (rapidjson::SizeType i = 0; i < count; ++i) {
+    const Value& element = array[i];
+    if (!(element.*isType)()) {
+      wellFormed = false;
+      continue;
+    }
+    if constexpr (std::is_same_v<T, float>) {
+      out[i] = static_cast<float>(element.GetDouble());
+    } else {
+      out[i] = element.GetUint();
+    }
+  }
+  return wellFormed;
+}
+
+}  // namespace
+
+void JSONDeserializer::DeserializeTextureNode(const Value& entry, Node* node, int32_t id) {
+  int32_t width, height;
+  if (!ReadInt(entry, "width", id, &width) || !ReadInt(entry, "height", id, &height)) return;
+  const Value* type = ReadMember(entry, "type", id, &Value::IsString, "string");
+  const Value* base64 = type ? ReadMember(entry, "base64", id, &Value::IsString, "string") : nullptr;
+  if (!base64 || !HasGpu(id)) return;
+  std::string typeName(type->GetString(), type->GetStringLength());
+  int32_t format = kTextureFormatNames.GetEnumFromString(typeName);
+  if (format < 0) {
+    Logger::Print(LogLevel::Error, L"[JSONDeserializer::DeserializeTextureNode():172]: ", "Unknown texture type: %s",
+                  typeName.c_str());
+    return;
+  }
+  int32_t bytesPerPixel = TextureBytesPerPixel(format);
+  if (!TextureSizeAllowed(width, height, bytesPerPixel, id)) return;
+  size_t bytes = static_cast<size_t>(width) * height * bytesPerPixel;
+  std::unique_ptr<uint8_t[]> pixels(new uint8_t[bytes]());
+  size_t decoded =
+      Base64DecodeInto(std::string_view(base64->GetString(), base64->GetStringLength()), pixels.get(), bytes);
+  if (decoded < bytes) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"JSONDeserializer::DeserializeTextureNode"),
+                  "Node %d: texture data holds %zu of %zu bytes; the rest is zero.", id, decoded, bytes);
+  }
+  Texture* texture = resourceManager->CreateTextureFromData(width, height, format, std::move(pixels));
+  static_cast<TextureNode*>(node)->SetValue(texture);
+}
+
+void JSONDeserializer::DeserializeMeshNode(const Value& entry, Node* node, int32_t id) {
+  int32_t mask, vertexCount;
+  if (!ReadInt(entry, "format", id, &mask) || !ReadInt(entry, "vertexcount", id, &vertexCount)) return;
+  const Value* vertices = ReadMember(entry, "vertices", id, &Value::IsArray, "array");
+  if (!vertices || !HasGpu(id)) return;
+  const Value* indices = Member(entry, "indices");
+  int32_t indexCount = 0;
+  if (indices) {
+    if (!indices->IsArray()) {
+      ReadMember(entry, "indices", id, &Value::IsArray, "array");
+      return;
+    }
+    if (!ReadInt(entry, "indexcount", id, &indexCount)) return;
+  }
+  const VertexFormat* format = resourceManager->GetVertexFormat(static_cast<uint32_t>(mask));
+  int64_t floatCount = static_cast<int64_t>(vertexCount) * (format->stride / kFloatBytes);
+  if (vertexCount < 0 || indexCount < 0 || floatCount * kFloatBytes > kMaxBufferBytes ||
+      static_cast<uint64_t>(floatCount) > textLength || static_cast<uint64_t>(indexCount) > textLength) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeMeshNode"),
+                  "Node %d: mesh of %d vertices and %d indices refused: more than the document can hold.", id,
+                  vertexCount, indexCount);
+    return;
+  }
+  std::vector<float> vertexData(static_cast<size_t>(floatCount), 0.0f);
+  if (!ReadNumbers(*vertices, vertexData, &Value::IsNumber)) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeMeshNode"),
+                  "Node %d: 'vertices' holds entries that are not numbers; they are taken as 0.", id);
+  }
+  Mesh* mesh = resourceManager->CreateMesh();
+  mesh->SetVertexFormat(format, vertexCount);
+  mesh->UploadVertices(vertexData.data());
+  if (indices) {
+    std::vector<uint32_t> indexData(static_cast<size_t>(indexCount), 0u);
+    bool wellFormed = ReadNumbers(*indices, indexData, &Value::IsUint);
+    for (uint32_t& index : indexData) {
+      // An index past the vertices would make the GPU read outside the buffer.
+      if (index >= static_cast<uint32_t>(vertexCount)) {
+        index = 0;
+        wellFormed = false;
+      }
+    }
+    if (!wellFormed) {
+      Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeMeshNode"),
+                    "Node %d: 'indices' holds entries that are not vertex numbers below %d; they are taken as 0.", id,
+                    vertexCount);
+    }
+    mesh->SetIndexCount(indexCount);
+    mesh->UploadIndices(indexData.data());
+  }
+  static_cast<MeshNode*>(node)->SetMesh(mesh);
+}

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/Document.h"
+#include "core/Graph.h"
+#include "core/ValueNode.h"
+#include "document/JSONDeserializer.h"
+#include "render/Mesh.h"
+#include "render/OpenGLAPI.h"
+#include "render/ResourceManager.h"
+#include "render/Texture.h"
+#include "scene/MeshNode.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+// Loads one payload node into a document and hands it back.
+Node* LoadNode(const std::string& entry) {
+  std::string text = R"({"nodes":[{"node":"Document","id":1,"slots":{"graphs":[2]}},)"
+                     R"({"node":"Graph","id":2,"slots":{"nodes":[3]}},)" +
+                     entry + "]}";
+  Document* document = LoadDocumentFromText(text);
+  if (!document) return nullptr;
+  Graph* graph = document->graphs.Get(0);
+  return graph->nodes.GetNodeCount() ? graph->nodes.GetNode(0) : nullptr;
+}
+
+Texture* LoadTexture(const std::string& fields) {
+  Node* node = LoadNode(R"({"node":"Texture","id":3,)" + fields + "}");
+  return node ? *static_cast<TextureNode*>(node)->GetValue() : nullptr;
+}
+
+Mesh* LoadMesh(const std::string& fields) {
+  Node* node = LoadNode(R"({"node":"Static Mesh","id":3,)" + fields + "}");
+  return node ? static_cast<MeshNode*>(node)->GetMesh() : nullptr;
+}
+
+std::vector<uint8_t> ReadTexture(Texture* texture) {
+  uint32_t framebuffer = openGLAPI->CreateFrameBuffer(0, texture->name, false);
+  openGLAPI->BindFrameBuffer(framebuffer);
+  std::vector<uint8_t> pixels = openGLAPI->ReadPixels(0, 0, texture->width, texture->height);
+  openGLAPI->DeleteFrameBuffer(framebuffer);
+  return pixels;
+}
+
+TEST(TexturePayload, RedThenBluePixelsArriveInOrder) {
+  LogCapture log;
+  Texture* texture = LoadTexture(R"("width":2,"height":1,"type":"RGBA8","base64":"AAD///8AAP8=")");
+  ASSERT_NE(texture, nullptr) << log.All();
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  EXPECT_EQ(ReadTexture(texture), (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 255, 255}));
+  EXPECT_EQ(texture->pixelBytes, 8);
+}
+
+TEST(TexturePayload, UsesExactlyTheBytesItsSizeNeeds) {
+  std::string base64(344, 'A');  // 258 bytes: two more than 4 x 4 RGBA32F needs
+  Texture* texture = LoadTexture(R"("width":4,"height":4,"type":"RGBA32F","base64":")" + base64 + "\"");
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->pixelBytes, 256);
+}
+
+TEST(TexturePayload, ShortDataIsFilledWithZeros) {
+  LogCapture log;
+  Texture* texture = LoadTexture(R"("width":2,"height":1,"type":"RGBA8","base64":"AAD//w==")");
+  ASSERT_NE(texture, nullptr);
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  EXPECT_TRUE(log.Contains("the rest is zero"));
+  EXPECT_EQ(ReadTexture(texture), (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 0, 0}));
+}
+
+TEST(MeshPayload, ReadsItsCountsAndStride) {
+  Mesh* plain = LoadMesh(R"("format":1,"vertexcount":3,"vertices":[0,0,0,1,0,0,0,1,0])");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->vertexBytes, 36);
+  EXPECT_EQ(plain->indexBuffer, 0u);
+  Mesh* textured = LoadMesh(R"("format":3,"vertexcount":2,"vertices":[1,2,3,4,5,6,7,8,9,10,11,12])");
+  ASSERT_NE(textured, nullptr);
+  EXPECT_EQ(textured->format->stride, 20);
+  const float* data = reinterpret_cast<const float*>(textured->vertexData.get());
+  EXPECT_EQ(data[9], 10.0f) << "surplus numbers are ignored";
+  EXPECT_EQ(textured->vertexBytes, 40);
+  Mesh* indexed = LoadMesh(R"("format":1,"vertexcount":3,"vertices":[0,0,0],"indexcount":3,"indices":[0,1,2])");
+  ASSERT_NE(indexed, nullptr);
+  EXPECT_EQ(indexed->indexCount, 3);
+  EXPECT_EQ(indexed->indexData, (std::vector<uint32_t>{0, 1, 2}));
+  EXPECT_EQ(reinterpret_cast<const float*>(indexed->vertexData.get())[8], 0.0f) << "missing numbers are zero";
+}
+
+struct BadPayload {
+  const char* name;
+  std::string entry;
+  const char* error;
+};
+
+class MalformedPayload : public ::testing::TestWithParam<BadPayload> {};
+
+TEST_P(MalformedPayload, LogsOneErrorAndLeavesTheNodeEmpty) {
+  LogCapture log;
+  Node* node = LoadNode(GetParam().entry);
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(log.Errors().size(), 1u) << log.All();
+  EXPECT_NE(log.Errors()[0].find(GetParam().error), std::string::npos) << log.Errors()[0];
+  if (node->GetType() == NodeType::Texture) {
+    EXPECT_EQ(*static_cast<TextureNode*>(node)->GetValue(), nullptr);
+  } else {
+    EXPECT_EQ(static_cast<MeshNode*>(node)->GetMesh(), nullptr);
+  }
+}
+
+std::string TextureEntry(const std::string& size, const char* type = "RGBA8") {
+  return R"({"node":"Texture","id":3,)" + size + R"(,"type":")" + type + R"(","base64":"AAAA"})";
+}
+
+std::string MeshEntry(const std::string& fields) { return R"({"node":"Static Mesh","id":3,)" + fields + "}"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MalformedPayload,
+    ::testing::Values(
+        BadPayload{"TextureTypeInOtherCase", TextureEntry(R"("width":1,"height":1)", "rgba8"),
+                   "[JSONDeserializer::DeserializeTextureNode():172]: Unknown texture type: rgba8"},
+        BadPayload{"TextureOf32768Squared", TextureEntry(R"("width":32768,"height":32768)"), "refused"},
+        BadPayload{"TextureOf2To30Squared", TextureEntry(R"("width":1073741824,"height":1073741824)"), "refused"},
+        BadPayload{"TextureNegativeWidth", TextureEntry(R"("width":-4,"height":4)"), "refused"},
+        BadPayload{"TextureOverTwoGigabytes", TextureEntry(R"("width":16384,"height":8192)", "RGBA32F"), "refused"},
+        BadPayload{"TextureWithoutHeight", R"({"node":"Texture","id":3,"width":1,"type":"RGBA8","base64":""})",
+                   "'height'"},
+        BadPayload{"TextureWithNumericType", R"({"node":"Texture","id":3,"width":1,"height":1,"type":0,"base64":""})",
+                   "'type'"},
+        BadPayload{"MeshNegativeVertexCount", MeshEntry(R"("format":1,"vertexcount":-3,"vertices":[])"), "refused"},
+        BadPayload{"MeshPastTwoGigabytes", MeshEntry(R"("format":15,"vertexcount":48806447,"vertices":[])"), "refused"},
+        BadPayload{"MeshCountBeyondTheDocument", MeshEntry(R"("format":1,"vertexcount":1000000,"vertices":[])"), "refused"},
+        BadPayload{"MeshNegativeIndexCount",
+                   MeshEntry(R"("format":1,"vertexcount":1,"vertices":[],"indexcount":-1,"indices":[])"), "refused"},
+        BadPayload{"MeshWithoutVertices", MeshEntry(R"("format":1,"vertexcount":1)"), "'vertices'"},
+        BadPayload{"MeshIndicesWithoutCount", MeshEntry(R"("format":1,"vertexcount":1,"vertices":[],"indices":[0])"),
+                   "'indexcount'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MeshPayload, OutOfRangeAndMalformedEntriesBecomeZeroWithOneError) {
+  LogCapture log;
+  Mesh* mesh = LoadMesh(R"("format":1,"vertexcount":2,"vertices":[1,"x",3],"indexcount":3,"indices":[1,2,-1])");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(log.Errors().size(), 2u) << log.All();
+  EXPECT_EQ(mesh->indexData, (std::vector<uint32_t>{1, 0, 0}));
+  EXPECT_EQ(reinterpret_cast<const float*>(mesh->vertexData.get())[1], 0.0f);
+}
+
+}  // namespace
