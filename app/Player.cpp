@@ -18,6 +18,8 @@
 #include "platform/Window.h"
 #include "render/OpenGLAPI.h"
 #include "render/ResourceManager.h"
+#include "shaders/ShaderFolder.h"
+#include "shaders/StubLibrary.h"
 #include "timeline/MovieNode.h"
 
 namespace {
@@ -27,6 +29,9 @@ constexpr int kSampleRate = 44100;
 constexpr const wchar_t* kMusicFile = L"demo.mp3";
 constexpr const wchar_t* kLoadingDocument = L"loading.qmx";
 constexpr const wchar_t* kMainDocument = L"demo.qmx";
+constexpr const wchar_t* kShaderFolder = L"engine/main/";
+// The stubs the engine itself builds programs from.
+const char* const kRequiredStubs[] = {"uber"};
 
 void DebugOutputSink(void*, LogRecord record) { platform::WriteDebugOutput(record.text); }
 
@@ -71,6 +76,26 @@ float ReadTempo(Document* document) {
   return properties->bpm.GetValue();
 }
 
+bool HasRequiredStubs() {
+  bool complete = true;
+  for (const char* name : kRequiredStubs) {
+    if (stubLibrary->HasStub(name)) continue;
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"HasRequiredStubs"),
+                  "The stub \"%s\" is missing: engine/main/%s.shader could not be read.", name, name);
+    complete = false;
+  }
+  return complete;
+}
+
+void DestroyEngine() {
+  delete stubLibrary;
+  stubLibrary = nullptr;
+  delete resourceManager;
+  resourceManager = nullptr;
+  delete openGLAPI;
+  openGLAPI = nullptr;
+}
+
 void BringUpToDate(Document* document) {
   std::vector<Node*> nodes;
   Node::CollectNodes(document, nodes, CollectMode::Inputs);
@@ -109,7 +134,14 @@ int RunPlayer() {
   }
   openGLAPI = new OpenGLAPI();
   resourceManager = new ResourceManager();
+  stubLibrary = new StubLibrary();
   openGLAPI->ResetState();
+  ScanShaderFolder(kShaderFolder);
+  if (!HasRequiredStubs()) {
+    DestroyEngine();
+    audio.Close();
+    return 1;
+  }
 
   Document* loading = LoadDocumentFile(kLoadingDocument);
   DrawMovie(MovieOf(loading), 0.0f);
@@ -130,10 +162,7 @@ int RunPlayer() {
     PlayMovie(*window, movie, tempoFactor, length, audio, music);
   }
 
-  delete resourceManager;
-  resourceManager = nullptr;
-  delete openGLAPI;
-  openGLAPI = nullptr;
+  DestroyEngine();
   audio.Close();
   return 0;
 }

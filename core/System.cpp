@@ -49,4 +49,13 @@ std::unique_ptr<char[]> ReadFile(const std::wstring& path, size_t* length) {
   return buffer;
 }
 
+void ReadFilesInFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>& list) {
+  std::vector<std::wstring> names;
+  if (!platform::ListFolder(folder, pattern, &names) || names.empty()) {
+    Logger::PrintW(LogLevel::Error, L"[System::ReadFilesInFolder():41]: ", L"Cannot read folder: %s", folder.c_str());
+    return;
+  }
+  for (const std::wstring& name : names) list.push_back(folder + name);
+}
+
 }  // namespace System

@@ -10,6 +10,7 @@
 #include "core/Logger.h"
 #include "core/NodeClass.h"
 #include "core/ValueSlot.h"
+#include "shaders/StubNode.h"
 
 using rapidjson::Value;
 
@@ -221,6 +222,16 @@ void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& en
     }
   } else if (typeName == "Document") {
     document = static_cast<Document*>(node);
+  } else if (typeName == "Stub") {
+    const Value* source = Member(entry, "source");
+    if (!source || !source->IsString()) {
+      ReportEntry(0, id, true, "has no string member", "source");
+      return;
+    }
+    auto* stub = static_cast<StubNode*>(node);
+    stub->source.DefaultNode().SetValue(std::string(source->GetString(), source->GetStringLength()));
+    // Analysed now, so the second pass finds the parameter slots by name.
+    stub->Update();
   } else if (typeName == "Texture") {
     DeserializeTextureNode(entry, node, id);
   } else if (typeName == "Static Mesh") {

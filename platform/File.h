@@ -2,10 +2,16 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 // Opens a file for binary reading; null on failure.
 FILE* OpenFileForRead(const std::wstring& path);
+
+// The names in `folder` that match the shell pattern, in the order the file
+// system gives them, "." and ".." included. False when it cannot be read.
+// The working directory is left alone.
+bool ListFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>* names);
 
 }  // namespace platform

@@ -44,4 +44,32 @@ std::string ToUtf8(const wchar_t* text) {
 
 std::string ToUtf8(const std::wstring& text) { return ToUtf8(text.c_str()); }
 
+std::wstring FromUtf8(const std::string& text) {
+  std::wstring out;
+  for (size_t i = 0; i < text.size();) {
+    auto byte = static_cast<unsigned char>(text[i]);
+    int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+    char32_t c = extra == 0 ? byte : byte & (0x3F >> extra);
+    bool valid = byte < 0x80 || (byte >= 0xC0 && byte < 0xF8);
+    for (int k = 1; k <= extra; ++k) {
+      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+        valid = false;
+        extra = k - 1;
+        break;
+      }
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    if (!valid || c > 0x10FFFF) c = kReplacementCharacter;
+    if constexpr (sizeof(wchar_t) == 2) {
+      if (c >= 0x10000) {
+        out += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+        c = 0xDC00 + ((c - 0x10000) & 0x3FF);
+      }
+    }
+    out += static_cast<wchar_t>(c);
+    i += 1 + extra;
+  }
+  return out;
+}
+
 }  // namespace platform

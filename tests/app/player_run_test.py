@@ -7,6 +7,7 @@ import tempfile
 import time
 
 PLAYER = os.environ["PLAYER"]
+ENGINE_STUBS = os.environ["ENGINE_STUBS"]
 TIMEOUT = 120
 
 SHORT_DOCUMENT = """{"nodes":[
@@ -52,7 +53,19 @@ def write(folder, name, text):
         f.write(text)
 
 
+def add_engine(folder):
+    os.makedirs(os.path.join(folder, "engine"))
+    os.symlink(ENGINE_STUBS, os.path.join(folder, "engine", "main"))
+
+
+def test_without_stubs_ends_in_order(folder):
+    code, log = run(folder)
+    check(code == 1, "no stubs: exit code %d" % code)
+    check('The stub "uber" is missing' in log, "no stubs: the missing stub is named")
+
+
 def test_without_documents_ends_at_once(folder):
+    add_engine(folder)
     code, log = run(folder)
     check(code == 0, "no documents: exit code %d" % code)
     check("Cannot open file for read: loading.qmx" in log, "no documents: loading.qmx reported")
@@ -60,6 +73,7 @@ def test_without_documents_ends_at_once(folder):
 
 
 def test_plays_to_the_end_of_the_movie_without_errors(folder):
+    add_engine(folder)
     write(folder, "loading.qmx", SHORT_DOCUMENT % (135, 0))
     write(folder, "demo.qmx", SHORT_DOCUMENT % (240, 2))
     code, log = run(folder)
@@ -73,6 +87,7 @@ def test_escape_ends_playback(folder):
     if not shutil.which("xdotool"):
         check(False, "xdotool is needed to press Escape")
         return
+    add_engine(folder)
     write(folder, "demo.qmx", SHORT_DOCUMENT % (135, 100000))
     process = start(folder)
     time.sleep(5)
@@ -86,7 +101,7 @@ def test_escape_ends_playback(folder):
         check(False, "Escape did not end playback")
 
 
-TESTS = (test_without_documents_ends_at_once, test_plays_to_the_end_of_the_movie_without_errors,
+TESTS = (test_without_stubs_ends_in_order, test_without_documents_ends_at_once, test_plays_to_the_end_of_the_movie_without_errors,
          test_escape_ends_playback)
 failed_tests = 0
 for test in TESTS:

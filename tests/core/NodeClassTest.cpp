@@ -17,7 +17,7 @@ const std::pair<const char*, int32_t> kLinkedClasses[] = {
     {"Float", NodeType::Float},  {"Vec3", NodeType::Vec3},         {"Vec4", NodeType::Vec4},
     {"String", NodeType::String}, {"Texture", NodeType::Texture},  {"Graph", NodeType::Graph},
     {"Document", NodeType::Document}, {"Properties", NodeType::Properties}, {"Movie", NodeType::Movie},
-    {"Clip", NodeType::Clip}, {"Static Mesh", NodeType::Mesh},
+    {"Clip", NodeType::Clip}, {"Static Mesh", NodeType::Mesh}, {"Stub", NodeType::Stub}, {"Pass", NodeType::Pass},
 };
 
 TEST(NodeClassRegistry, EveryClassIsLinkedAndCreatesItsType) {

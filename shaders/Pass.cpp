@@ -1,0 +1,171 @@
+#include "shaders/Pass.h"
+
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "core/Logger.h"
+#include "core/MessageQueue.h"
+#include "core/NodeClass.h"
+#include "core/ValueNode.h"
+#include "render/GlobalUniforms.h"
+#include "render/Texture.h"
+#include "shaders/ShaderBuilder.h"
+#include "shaders/StubLibrary.h"
+#include "shaders/StubNode.h"
+
+namespace {
+
+const SlotName kFragmentShader = MakeSlotName("Fragment shader");
+const SlotName kVertexShader = MakeSlotName("Vertex shader");
+const SlotName kUberShader = MakeSlotName("Uber Shader");
+const SlotName kFaceMode = MakeSlotName("Face mode");
+const SlotName kBlending = MakeSlotName("Blending");
+constexpr float kSwitchMinimum = 0.0f;
+constexpr float kSwitchMaximum = 1.0f;
+// The selections compare with the single-precision values nearest these.
+constexpr float kUpperThird = 0.666f;
+constexpr float kLowerThird = 0.333f;
+
+int32_t ValueBytes(int32_t type) {
+  switch (type) {
+    case NodeType::Float:
+    case NodeType::UInt: return 4;
+    case NodeType::Vec2: return 8;
+    case NodeType::Vec3: return 12;
+    case NodeType::Vec4: return 16;
+    case NodeType::Mat4: return 64;
+    default: return 0;
+  }
+}
+
+// The bytes of a value node's current value, or null for other nodes.
+const void* ValueOf(Node* node) {
+  switch (node->GetType()) {
+    case NodeType::Float: return static_cast<ValueNode<NodeType::Float>*>(node)->GetValue();
+    case NodeType::Vec2: return static_cast<ValueNode<NodeType::Vec2>*>(node)->GetValue();
+    case NodeType::Vec3: return static_cast<ValueNode<NodeType::Vec3>*>(node)->GetValue();
+    case NodeType::Vec4: return static_cast<ValueNode<NodeType::Vec4>*>(node)->GetValue();
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+Pass::Pass()
+    : Node(NodeType::Pass),
+      fragmentShader(this, kFragmentShader, false),
+      vertexShader(this, kVertexShader, false),
+      uberShader(this, kUberShader, false, false, true),
+      faceMode(this, kFaceMode, true, kSwitchMinimum, kSwitchMaximum),
+      blending(this, kBlending, true, kSwitchMinimum, kSwitchMaximum) {
+  if (stubLibrary && stubLibrary->HasStub("uber")) {
+    uberShader.Connect(stubLibrary->GetStub("uber"));
+  } else {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"Pass::Pass"),
+                  "The stub library holds no \"uber\" stub; the pass cannot build a program.");
+  }
+}
+
+Pass::~Pass() { valueListeners_.clear(); }
+
+int32_t Pass::SelectCullMode(float f) {
+  if (f > kUpperThird) return CullMode::Back;
+  if (f > kLowerThird) return CullMode::None;
+  return CullMode::Front;
+}
+
+int32_t Pass::SelectBlendMode(float b) {
+  if (b > kUpperThird) return BlendMode::Off;
+  if (b > kLowerThird) return BlendMode::Additive;
+  return BlendMode::Alpha;
+}
+
+void Pass::Operate() {
+  uniformBindings_.clear();
+  samplerBindings_.clear();
+  program_.reset();
+  source_.reset();
+  valueListeners_.clear();
+  source_ = ShaderBuilder::FromStubs(vertexShader.Get(), fragmentShader.Get());
+  if (!source_) return;
+  Logger::Print(LogLevel::Info, L"[Pass::Operate():67]: ", "Building render pipeline...");
+  auto listen = [this](Node* node) {
+    if (!node) return;
+    valueListeners_.push_back(std::make_unique<Slot>(node->GetType(), this, nullptr, false, false, false));
+    valueListeners_.back()->Connect(node);
+  };
+  for (const auto& sampler : source_->samplers) listen(sampler.node);
+  for (const auto& uniform : source_->uniforms) listen(uniform.node);
+  Logger::Print(LogLevel::Info, L"[Pass::Operate():89]: ", "Building shader program...");
+  if (openGLAPI) program_ = openGLAPI->CreateShaderFromSource(source_->vertexText, source_->fragmentText);
+  if (!program_) {
+    Logger::Print(LogLevel::Error, L"[Pass::Operate():93]: ", "Missing shader compilation result.");
+    return;
+  }
+  std::map<std::string, const ShaderSource::Uniform*> uniformsByName;
+  for (const auto& uniform : source_->uniforms) uniformsByName[uniform.name] = &uniform;
+  std::map<std::string, const ShaderSource::Sampler*> samplersByName;
+  for (const auto& sampler : source_->samplers) samplersByName[sampler.name] = &sampler;
+  for (const auto& uniform : program_->uniforms) {
+    auto found = uniformsByName.find(uniform.name);
+    if (found != uniformsByName.end()) uniformBindings_.emplace_back(uniform, *found->second);
+  }
+  for (const auto& sampler : program_->samplers) {
+    auto found = samplersByName.find(sampler.name);
+    if (found != samplersByName.end()) samplerBindings_.emplace_back(sampler, *found->second);
+  }
+  uniformData_.assign(static_cast<size_t>(std::max(program_->uniformBlockSize, 0)), 0);
+}
+
+void Pass::CopyUniform(const ShaderProgram::Uniform& programUniform, const ShaderSource::Uniform& descriptor,
+                       const GlobalUniforms& globals) {
+  int32_t bytes = ValueBytes(descriptor.type);
+  if (bytes == 0 || programUniform.offset < 0 ||
+      static_cast<size_t>(programUniform.offset) + bytes > uniformData_.size()) {
+    return;
+  }
+  const void* value = nullptr;
+  if (descriptor.globalId == kNotGlobal) {
+    descriptor.node->Update();
+    value = ValueOf(descriptor.node);
+  } else if (descriptor.globalId >= 0 && descriptor.globalId < kGlobalUniformCount) {
+    value = reinterpret_cast<const uint8_t*>(&globals) + GlobalUniformTable::Get(descriptor.globalId).offset;
+  }
+  if (value) std::memcpy(uniformData_.data() + programUniform.offset, value, static_cast<size_t>(bytes));
+}
+
+void Pass::Apply(const GlobalUniforms& globals) {
+  Update();
+  if (!program_) return;
+  renderState.cullMode = SelectCullMode(faceMode.GetValue());
+  renderState.blendMode = SelectBlendMode(blending.GetValue());
+  openGLAPI->SetRenderState(renderState);
+  for (const auto& [programUniform, descriptor] : uniformBindings_) CopyUniform(programUniform, descriptor, globals);
+  openGLAPI->UseProgram(*program_, uniformData_.data());
+  uint32_t unit = 0;
+  for (const auto& [programSampler, descriptor] : samplerBindings_) {
+    Texture* texture = nullptr;
+    if (descriptor.globalId == kNotGlobal) {
+      texture = *static_cast<ValueNode<NodeType::Texture>*>(descriptor.node)->GetValue();
+    } else if (descriptor.globalId >= 0 && descriptor.globalId < kGlobalUniformCount) {
+      std::memcpy(&texture,
+                  reinterpret_cast<const uint8_t*>(&globals) + GlobalUniformTable::Get(descriptor.globalId).offset,
+                  sizeof texture);
+    }
+    if (texture) {
+      openGLAPI->BindSampler(programSampler, texture->name, unit, texture->multisample);
+    } else {
+      openGLAPI->BindSampler(programSampler, 0, unit, false);
+    }
+    ++unit;
+  }
+}
+
+void Pass::HandleMessage(const NodeMessage& message) {
+  if (message.kind != MessageKind::ConnectionChanged && message.kind != MessageKind::ValueChanged) return;
+  if (message.slot == &fragmentShader || message.slot == &vertexShader || message.slot == &uberShader) ClearUpToDate();
+  MessageQueue::Get().Post(nullptr, this, MessageKind::OutputChanged, nullptr);
+}
+
+static NodeClassOf<Pass> NodeClass_Pass("Pass");

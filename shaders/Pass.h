@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/Node.h"
+#include "core/Slot.h"
+#include "core/ValueSlot.h"
+#include "render/DeviceTypes.h"
+#include "render/OpenGLAPI.h"
+#include "shaders/ShaderSource.h"
+
+class StubNode;
+struct GlobalUniforms;
+
+// Builds a GPU program from a vertex and a fragment stub graph and applies
+// it before a draw: render state, the uniform block and the textures.
+class Pass : public Node {
+ public:
+  Pass();
+  ~Pass() override;
+
+  TypedSlot<NodeType::Stub, StubNode> fragmentShader;
+  TypedSlot<NodeType::Stub, StubNode> vertexShader;
+  TypedSlot<NodeType::Stub, StubNode> uberShader;
+  FloatSlot faceMode;
+  FloatSlot blending;
+
+  RenderState renderState{true, CullMode::Front, BlendMode::Alpha};
+
+  void Operate() override;
+  // Brings the pass up to date and, when it has a program, makes it current
+  // with its state, uniforms and textures.
+  void Apply(const GlobalUniforms& globals);
+  bool HasProgram() const { return program_ != nullptr; }
+  const std::vector<ShaderProgram::Attribute>& GetAttributes() const { return program_->attributes; }
+  const ShaderSource* GetSource() const { return source_.get(); }
+  const ShaderProgram* GetProgram() const { return program_.get(); }
+  // The bytes the last Apply uploaded as the "Uniforms" block.
+  const std::vector<uint8_t>& GetUniformData() const { return uniformData_; }
+
+  void HandleMessage(const NodeMessage& message) override;
+
+  static int32_t SelectCullMode(float faceMode);
+  static int32_t SelectBlendMode(float blending);
+
+ private:
+  void CopyUniform(const ShaderProgram::Uniform& programUniform, const ShaderSource::Uniform& descriptor,
+                   const GlobalUniforms& globals);
+
+  std::shared_ptr<ShaderSource> source_;
+  std::shared_ptr<ShaderProgram> program_;
+  std::vector<std::unique_ptr<Slot>> valueListeners_;
+  std::vector<std::pair<ShaderProgram::Uniform, ShaderSource::Uniform>> uniformBindings_;
+  std::vector<std::pair<ShaderProgram::Sampler, ShaderSource::Sampler>> samplerBindings_;
+  std::vector<uint8_t> uniformData_;
+};

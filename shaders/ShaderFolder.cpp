@@ -1,0 +1,51 @@
+#include "shaders/ShaderFolder.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/Logger.h"
+#include "core/System.h"
+#include "shaders/StubLibrary.h"
+
+namespace {
+
+const std::wstring kStubExtension = L".shader";
+// Deeper trees only come from links that loop back into the folder.
+constexpr int kMaxFolderDepth = 32;
+
+bool EndsWith(const std::wstring& text, const std::wstring& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string StubName(const std::wstring& entry, size_t rootLength) {
+  size_t end = entry.size() - kStubExtension.size();
+  std::string name;
+  for (size_t i = rootLength; i < end; ++i) name += static_cast<char>(entry[i] & 0xFF);
+  return name;
+}
+
+void ScanFolder(const std::wstring& folder, size_t rootLength, int depth) {
+  if (depth > kMaxFolderDepth) {
+    Logger::PrintW(LogLevel::Error, LOG_PREFIX(L"ScanShaderFolder"),
+                   L"Shader folders nest deeper than %d levels; %s is skipped.", kMaxFolderDepth, folder.c_str());
+    return;
+  }
+  std::vector<std::wstring> entries;
+  System::ReadFilesInFolder(folder, L"*", entries);
+  for (const std::wstring& entry : entries) {
+    if (entry.back() == L'.') continue;
+    if (!EndsWith(entry, kStubExtension)) {
+      ScanFolder(entry + L"/", rootLength, depth + 1);
+      continue;
+    }
+    std::unique_ptr<char[]> buffer = System::ReadFile(entry);
+    if (!buffer) continue;
+    std::string text(buffer.get());
+    buffer.reset();
+    if (stubLibrary) stubLibrary->AddStub(StubName(entry, rootLength), text);
+  }
+}
+
+}  // namespace
+
+void ScanShaderFolder(const std::wstring& folder) { ScanFolder(folder, folder.size(), 0); }

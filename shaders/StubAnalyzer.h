@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shaders/StubMetadata.h"
+#include "shaders/Tokenizer.h"
+
+// Reads a stub's metadata lines once; every problem is logged with its line.
+class StubAnalyzer {
+ public:
+  // Null when the stub has no valid ":name" line.
+  static std::unique_ptr<StubMetadata> FromText(const char* text);
+
+ private:
+  void AnalyzeMetadataLine(const Shaders::TokenLine& line);
+  void AnalyzeName(const Shaders::TokenLine& line);
+  void AnalyzeReturns(const Shaders::TokenLine& line);
+  void AnalyzeParam(const Shaders::TokenLine& line);
+  void AnalyzeVariable(const Shaders::TokenLine& line, std::vector<std::unique_ptr<StubMetadata::Variable>>& list);
+  void AnalyzeGlobal(const Shaders::TokenLine& line);
+  int32_t TokenToType(const Shaders::Token& token);
+
+  int32_t lineNumber_ = -1;
+  std::optional<std::string> name_;
+  std::string source_;
+  int32_t returnType_ = NodeType::Void;
+  std::vector<std::unique_ptr<StubMetadata::Param>> params_;
+  std::vector<std::unique_ptr<StubMetadata::Global>> globals_;
+  std::vector<std::unique_ptr<StubMetadata::Variable>> inputs_;
+  std::vector<std::unique_ptr<StubMetadata::Variable>> outputs_;
+};

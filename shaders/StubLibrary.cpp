@@ -1,0 +1,17 @@
+#include "shaders/StubLibrary.h"
+
+#include "shaders/StubNode.h"
+
+StubLibrary* stubLibrary = nullptr;
+
+StubLibrary::StubLibrary() = default;
+
+StubLibrary::~StubLibrary() = default;
+
+void StubLibrary::AddStub(const std::string& name, const std::string& text) {
+  std::unique_ptr<StubNode>& stub = stubs_[name];
+  if (!stub) stub = std::make_unique<StubNode>();
+  stub->source.DefaultNode().SetValue(text);
+}
+
+StubNode* StubLibrary::GetStub(const std::string& name) const { return stubs_.at(name).get(); }

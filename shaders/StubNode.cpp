@@ -1,0 +1,101 @@
+#include "shaders/StubNode.h"
+
+#include <stdexcept>
+
+#include "core/NodeClass.h"
+#include "shaders/StubAnalyzer.h"
+
+namespace {
+
+const SlotName kSource = MakeSlotName("Source");
+// Parameter slots carry a range for editing tools only.
+constexpr float kParamMinimum = 0.0f;
+constexpr float kParamMaximum = 1.0f;
+
+}  // namespace
+
+StubNode::StubNode() : Node(NodeType::Stub), source(this, kSource, false, kParamMinimum, kParamMaximum) {}
+
+StubNode::~StubNode() { paramSlots_.clear(); }
+
+Slot* StubNode::GetParamSlot(const StubMetadata::Param* param) const {
+  for (const auto& [p, slot] : paramSlots_) {
+    if (p == param) return slot.get();
+  }
+  throw std::out_of_range("StubNode::GetParamSlot");
+}
+
+std::unique_ptr<Slot> StubNode::MakeParamSlot(const StubMetadata::Param& param) {
+  switch (param.type) {
+    case NodeType::Float:
+      return std::make_unique<ValueStubSlot<NodeType::Float>>(this, param.name, true, kParamMinimum, kParamMaximum);
+    case NodeType::Vec2:
+      return std::make_unique<ValueStubSlot<NodeType::Vec2>>(this, param.name, true, kParamMinimum, kParamMaximum);
+    case NodeType::Vec3:
+      return std::make_unique<ValueStubSlot<NodeType::Vec3>>(this, param.name, true, kParamMinimum, kParamMaximum);
+    case NodeType::Vec4:
+      return std::make_unique<ValueStubSlot<NodeType::Vec4>>(this, param.name, true, kParamMinimum, kParamMaximum);
+    case NodeType::Texture:
+      return std::make_unique<TextureSlot>(this, param.name, true, kParamMinimum, kParamMaximum);
+    default:
+      return nullptr;
+  }
+}
+
+void StubNode::Operate() {
+  std::unique_ptr<StubMetadata> analysed = StubAnalyzer::FromText(source.GetValue().c_str());
+  if (!analysed) return;
+  // Unregister the old parameter slots but keep them alive to carry over.
+  std::vector<std::unique_ptr<Slot>> previous;
+  for (auto& entry : paramSlots_) {
+    if (entry.second) previous.push_back(std::move(entry.second));
+  }
+  paramSlots_.clear();
+  ClearSlots();
+  AddSlot(&source, false, true);
+  for (const auto& param : analysed->params) {
+    std::unique_ptr<Slot> slot;
+    for (auto& candidate : previous) {
+      if (candidate && *candidate->GetName() == *param->name && candidate->Accepts(param->type)) {
+        slot = std::move(candidate);
+        AddSlot(slot.get(), true, true);
+        break;
+      }
+    }
+    if (!slot) slot = MakeParamSlot(*param);
+    paramSlots_.emplace_back(param.get(), std::move(slot));
+  }
+  // The new metadata must be in place before the old slots die: their
+  // disconnection notifies readers that may look at it.
+  metadata_ = std::move(analysed);
+  previous.clear();
+  slotsByName_.clear();
+  for (const auto& [param, slot] : paramSlots_) {
+    if (slot) slotsByName_[*param->name] = slot.get();
+  }
+}
+
+bool StubNode::IsParamSlot(const Slot* slot) const {
+  for (const auto& entry : paramSlots_) {
+    if (entry.second.get() == slot) return true;
+  }
+  return false;
+}
+
+void StubNode::HandleMessage(const NodeMessage& message) {
+  if (message.kind == MessageKind::ConnectionChanged) {
+    if (message.slot == &source) ClearUpToDate();
+    Notify(MessageKind::ValueChanged);
+  } else if (message.kind == MessageKind::ValueChanged) {
+    if (message.slot == &source) {
+      ClearUpToDate();
+      Notify(MessageKind::ValueChanged);
+    } else if (IsParamSlot(message.slot)) {
+      Node* node = message.slot->GetNode();
+      // A stub argument may change the shader's structure; a value never does.
+      Notify(node && node->GetType() == NodeType::Stub ? MessageKind::ValueChanged : MessageKind::OutputChanged);
+    }
+  }
+}
+
+static NodeClassOf<StubNode> NodeClass_StubNode("Stub");

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Node.h"
+#include "core/ValueSlot.h"
+#include "shaders/StubMetadata.h"
+
+// A stub parameter slot: takes a value of its type or another stub's result.
+template <int32_t N>
+class ValueStubSlot : public ValueSlot<N> {
+ public:
+  using ValueSlot<N>::ValueSlot;
+  bool Accepts(int32_t type) const override { return type == N || type == NodeType::Stub; }
+};
+
+// Carries one shader stub: its text, the metadata analysed from it, and one
+// input slot per parameter, carried over by name when the text changes.
+class StubNode : public Node {
+ public:
+  using ParamSlots = std::vector<std::pair<const StubMetadata::Param*, std::unique_ptr<Slot>>>;
+
+  StubNode();
+  ~StubNode() override;
+
+  // The stub's text; not an input, so documents cannot address it.
+  StringSlot source;
+
+  const StubMetadata* GetMetadata() const { return metadata_.get(); }
+  // The slot of a parameter of the current metadata (null for parameter
+  // types without a slot); throws std::out_of_range for any other.
+  Slot* GetParamSlot(const StubMetadata::Param* param) const;
+  const ParamSlots& GetParamSlots() const { return paramSlots_; }
+
+  void Operate() override;
+  void HandleMessage(const NodeMessage& message) override;
+
+ private:
+  std::unique_ptr<Slot> MakeParamSlot(const StubMetadata::Param& param);
+  bool IsParamSlot(const Slot* slot) const;
+
+  std::unique_ptr<StubMetadata> metadata_;
+  ParamSlots paramSlots_;
+  std::map<std::string, Slot*> slotsByName_;
+};

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "core/Document.h"
+#include "core/Graph.h"
+#include "document/JSONDeserializer.h"
+#include "render/GlobalUniforms.h"
+#include "shaders/Pass.h"
+#include "shaders/StubLibrary.h"
+#include "shaders/StubNode.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+TEST(ShaderDocument, StubsAndPassesLoadAndBuildAProgram) {
+  stubLibrary = new StubLibrary();
+  stubLibrary->AddStub("uber", ":name \"uber\"\nSHADER {}\n");
+  LogCapture log;
+  Document* document = LoadDocumentFromText(R"({"nodes":[
+    {"node":"Document","id":1,"slots":{"graphs":[2]}},
+    {"node":"Graph","id":2,"slots":{"nodes":[3]}},
+    {"node":"Pass","id":3,"slots":{"Vertex shader":4,"Fragment shader":5,"Face mode":{"default":0.5}}},
+    {"node":"Stub","id":4,"source":":name \"V\"\n:input vec3 aPosition\nSHADER { gl_Position = vec4(aPosition, 1.0); }\n"},
+    {"node":"Stub","id":5,"source":":name \"F\"\n:param vec4 color\n:output vec4 GBufferTargetA\nSHADER { GBufferTargetA = color; }\n",
+     "slots":{"color":{"default":{"x":1,"y":0,"z":0,"w":1},"id":6}}},
+    {"node":"Vec4","id":6,"value":{"x":0,"y":1,"z":0,"w":1}}
+  ]})");
+  ASSERT_NE(document, nullptr);
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  auto* pass = static_cast<Pass*>(document->graphs.Get(0)->nodes.GetNode(0));
+  GlobalUniforms globals{};
+  pass->Apply(globals);
+  EXPECT_TRUE(pass->HasProgram()) << log.All();
+  ASSERT_EQ(pass->GetSource()->uniforms.size(), 1u);
+  EXPECT_EQ(pass->GetSource()->uniforms[0].node->GetType(), NodeType::Vec4);
+  EXPECT_EQ(pass->renderState.cullMode, CullMode::None);
+  LogCapture missing;
+  LoadDocumentFromText(R"({"nodes":[{"node":"Stub","id":1}]})");
+  EXPECT_TRUE(missing.Contains("'source'"));
+  delete stubLibrary;
+  stubLibrary = nullptr;
+}
+
+}  // namespace
