@@ -11,12 +11,15 @@
 #include "core/Node.h"
 #include "core/PropertiesNode.h"
 #include "core/System.h"
+#include "render/GlobalUniforms.h"
 #include "document/JSONDeserializer.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Window.h"
 #include "render/OpenGLAPI.h"
+#include "render/RenderPipeline.h"
+#include "render/RenderTarget.h"
 #include "render/ResourceManager.h"
 #include "shaders/ShaderFolder.h"
 #include "shaders/StubLibrary.h"
@@ -31,7 +34,17 @@ constexpr const wchar_t* kLoadingDocument = L"loading.qmx";
 constexpr const wchar_t* kMainDocument = L"demo.qmx";
 constexpr const wchar_t* kShaderFolder = L"engine/main/";
 // The stubs the engine itself builds programs from.
-const char* const kRequiredStubs[] = {"uber"};
+const char* const kRequiredStubs[] = {"uber",
+                                      "material/solid/solidPass-vertex",
+                                      "material/solid/solidPass-fragment",
+                                      "material/solid/shadowPass-vertex",
+                                      "material/solid/shadowPass-fragment",
+                                      "postprocess/fullscreen-vertex",
+                                      "postprocess/gaussianblur-horizontal-first",
+                                      "postprocess/gaussianblur-horizontal",
+                                      "postprocess/gaussianblur-vertical",
+                                      "postprocess/gaussianblur-blend-msaa",
+                                      "postprocess/depth-of-field"};
 
 void DebugOutputSink(void*, LogRecord record) { platform::WriteDebugOutput(record.text); }
 
@@ -49,8 +62,16 @@ Document* LoadDocumentFile(const wchar_t* path) {
 
 MovieNode* MovieOf(Document* document) { return document ? document->movie.Get() : nullptr; }
 
-// Until the renderer draws movies, every frame shows black.
-void DrawMovie(MovieNode*, float) { openGLAPI->Clear(true, true, 0x000000); }
+// A document without a movie shows black, like a movie without clips.
+void DrawMovie(MovieNode* movie, RenderTarget& screen, float time) {
+  if (movie) {
+    movie->Draw(screen, time);
+    return;
+  }
+  GlobalUniforms globals{};
+  screen.BindScreen(globals);
+  openGLAPI->Clear(true, true, 0x000000);
+}
 
 platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio) {
   std::vector<platform::AudioDevice> devices = platform::AudioOutput::ListDevices();
@@ -88,6 +109,8 @@ bool HasRequiredStubs() {
 }
 
 void DestroyEngine() {
+  delete renderPipeline;
+  renderPipeline = nullptr;
   delete stubLibrary;
   stubLibrary = nullptr;
   delete resourceManager;
@@ -102,7 +125,7 @@ void BringUpToDate(Document* document) {
   for (Node* node : nodes) node->Update();
 }
 
-void PlayMovie(platform::Window& window, MovieNode* movie, float tempoFactor, float length,
+void PlayMovie(platform::Window& window, RenderTarget& screen, MovieNode* movie, float tempoFactor, float length,
                platform::AudioOutput& audio, platform::AudioOutput::Stream music) {
   audio.SetPosition(music, audio.SecondsToBytes(music, 0.0));
   audio.Play(music);
@@ -114,7 +137,7 @@ void PlayMovie(platform::Window& window, MovieNode* movie, float tempoFactor, fl
     float t = BeatClock::BeatTime(start, platform::Milliseconds(), tempoFactor);
     if (BeatClock::HasEnded(t, length)) break;
     for (const FrameCallback& callback : FrameCallbacks()) callback(t);
-    DrawMovie(movie, t);
+    DrawMovie(movie, screen, t);
     window.SwapBuffers();
   }
 }
@@ -142,9 +165,12 @@ int RunPlayer() {
     audio.Close();
     return 1;
   }
+  renderPipeline = new RenderPipeline();
+  // Lives to the end of the process, like the documents that draw into it.
+  auto* screen = new RenderTarget({static_cast<float>(window->Width()), static_cast<float>(window->Height())});
 
   Document* loading = LoadDocumentFile(kLoadingDocument);
-  DrawMovie(MovieOf(loading), 0.0f);
+  DrawMovie(MovieOf(loading), *screen, 0.0f);
   window->SwapBuffers();
 
   Document* document = LoadDocumentFile(kMainDocument);
@@ -155,11 +181,11 @@ int RunPlayer() {
     float length = movie ? movie->GetLength() : 0.0f;
     float tempoFactor = BeatClock::TempoFactor(ReadTempo(document));
     BeatClock::WarmUp([&](float t) {
-      DrawMovie(movie, t);
+      DrawMovie(movie, *screen, t);
       openGLAPI->ClearBuffers(true, true);
       window->SwapBuffers();
     });
-    PlayMovie(*window, movie, tempoFactor, length, audio, music);
+    PlayMovie(*window, *screen, movie, tempoFactor, length, audio, music);
   }
 
   DestroyEngine();

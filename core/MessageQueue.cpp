@@ -9,6 +9,14 @@ MessageQueue& MessageQueue::Get() {
   return *queue;
 }
 
+MessageQueue::Batch::Batch() : active_(!Get().draining_) { Get().draining_ = true; }
+
+MessageQueue::Batch::~Batch() {
+  if (!active_) return;
+  Get().Drain();
+  Get().draining_ = false;
+}
+
 MessageQueue::Key MessageQueue::KeyOf(const NodeMessage& m) {
   return {reinterpret_cast<uintptr_t>(m.target), reinterpret_cast<uintptr_t>(m.source),
           reinterpret_cast<uintptr_t>(m.slot), m.kind};

@@ -12,6 +12,19 @@
 // with every message it causes; a post made from a handler only queues.
 class MessageQueue {
  public:
+  // Holds every post made while it lives and handles them when it ends, so
+  // a node can finish changing itself before anyone hears of it.
+  class Batch {
+   public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    bool active_;
+  };
+
   static MessageQueue& Get();
 
   void Post(Node* source, Node* target, int32_t kind, Slot* slot);

@@ -51,13 +51,14 @@ void Node::SetPosition(float x, float y) { position_ = {std::floor(x), std::floo
 Vec2 Node::GetPosition() const { return position_; }
 
 void Node::Update() {
-  if (upToDate_ || !ready_) return;
+  if (upToDate_ || !ready_ || updating_) return;
   if (updateDepth >= kMaxUpdateDepth) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"Node::Update"),
                   "Node graph deeper than %d levels; '%s' is not updated.", kMaxUpdateDepth, name_.c_str());
     return;
   }
   ++updateDepth;
+  updating_ = true;
   for (size_t s = 0; s < inputSlots_.size(); ++s) {
     Slot* slot = inputSlots_[s];
     if (slot->IsMulti()) {
@@ -70,6 +71,7 @@ void Node::Update() {
   }
   Operate();
   upToDate_ = true;
+  updating_ = false;
   --updateDepth;
 }
 

@@ -59,6 +59,9 @@ class Node {
   bool ready_ = true;
   int32_t type_;
   bool upToDate_ = false;
+  // Set while the node updates its inputs and operates, so a handler that
+  // asks for an update meanwhile cannot make it operate twice at once.
+  bool updating_ = false;
   std::vector<Slot*> referrers_;
   std::string name_;
   Vec2 position_{0, 0};

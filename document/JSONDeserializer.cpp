@@ -11,6 +11,8 @@
 #include "core/NodeClass.h"
 #include "core/ValueSlot.h"
 #include "shaders/StubNode.h"
+#include "document/EnumMapper.h"
+#include "timeline/FloatSplineNode.h"
 
 using rapidjson::Value;
 
@@ -232,6 +234,8 @@ void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& en
     stub->source.DefaultNode().SetValue(std::string(source->GetString(), source->GetStringLength()));
     // Analysed now, so the second pass finds the parameter slots by name.
     stub->Update();
+  } else if (typeName == "Float Spline") {
+    DeserializeSplineNode(entry, node, id);
   } else if (typeName == "Texture") {
     DeserializeTextureNode(entry, node, id);
   } else if (typeName == "Static Mesh") {
@@ -360,6 +364,35 @@ void JSONDeserializer::ConnectById(Slot* slot, int32_t targetId, const std::stri
   if (skippedIds.count(targetId)) return;
   Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ConnectById"),
                 "Node %d: slot '%s' refers to id %d, which no entry defines.", id, key.c_str(), targetId);
+}
+
+void JSONDeserializer::DeserializeSplineNode(const Value& entry, Node* node, int32_t id) {
+  auto* spline = static_cast<FloatSplineNode*>(node);
+  for (int32_t component = 0; component < SplineComponentType::kCount; ++component) {
+    const char* name = kSplineComponentNames.GetStringFromEnum(component);
+    const Value* keys = name ? Member(entry, name) : nullptr;
+    if (!keys) continue;
+    if (!keys->IsArray()) {
+      ReportEntry(0, id, true, "ignored key list that is not an array", name);
+      continue;
+    }
+    for (const Value& key : keys->GetArray()) {
+      float time, value;
+      const Value* autotangent = key.IsObject() ? Member(key, "autotangent") : nullptr;
+      const Value* breakpoint = key.IsObject() ? Member(key, "breakpoint") : nullptr;
+      const Value* linear = key.IsObject() ? Member(key, "linear") : nullptr;
+      if (!key.IsObject() || !ReadFloatMember(key, "time", &time) || !ReadFloatMember(key, "value", &value) ||
+          !autotangent || !autotangent->IsBool() || !breakpoint || !breakpoint->IsBool() || !linear ||
+          !linear->IsBool()) {
+        ReportEntry(0, id, true, "ignored a key without time, value, autotangent, breakpoint and linear in", name);
+        continue;
+      }
+      int32_t index = spline->AddKey(component, time, value);
+      spline->SetAutotangent(component, index, autotangent->GetBool());
+      spline->SetBreakpoint(component, index, breakpoint->GetBool());
+      spline->SetLinear(component, index, linear->GetBool());
+    }
+  }
 }
 
 Document* LoadDocumentFromText(const std::string& text) {

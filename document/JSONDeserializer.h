@@ -30,6 +30,7 @@ class JSONDeserializer {
   void ConnectById(Slot* slot, int32_t targetId, const std::string& key, int32_t id);
   void DeserializeTextureNode(const rapidjson::Value& entry, Node* node, int32_t id);
   void DeserializeMeshNode(const rapidjson::Value& entry, Node* node, int32_t id);
+  void DeserializeSplineNode(const rapidjson::Value& entry, Node* node, int32_t id);
 
   std::unordered_map<int32_t, Node*> nodesById;
   // Ids of entries that were refused; references to them are dropped quietly.

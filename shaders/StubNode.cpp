@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/MessageQueue.h"
 #include "core/NodeClass.h"
 #include "shaders/StubAnalyzer.h"
 
@@ -45,6 +46,7 @@ std::unique_ptr<Slot> StubNode::MakeParamSlot(const StubMetadata::Param& param) 
 void StubNode::Operate() {
   std::unique_ptr<StubMetadata> analysed = StubAnalyzer::FromText(source.GetValue().c_str());
   if (!analysed) return;
+  MessageQueue::Batch batch;
   // Unregister the old parameter slots but keep them alive to carry over.
   std::vector<std::unique_ptr<Slot>> previous;
   for (auto& entry : paramSlots_) {
@@ -73,6 +75,9 @@ void StubNode::Operate() {
   for (const auto& [param, slot] : paramSlots_) {
     if (slot) slotsByName_[*param->name] = slot.get();
   }
+  // Nodes that list our slots as their own (a solid material) must hear
+  // that the set changed, also when slots only went away.
+  MessageQueue::Get().Post(nullptr, this, MessageKind::InputChanged, nullptr);
 }
 
 bool StubNode::IsParamSlot(const Slot* slot) const {

@@ -4,7 +4,9 @@
 #include "core/Slot.h"
 #include "core/ValueSlot.h"
 
+class RenderTarget;
 class SceneNode;
+struct GlobalUniforms;
 
 // Shows one scene on one track of the movie for a stretch of beat time.
 class ClipNode : public Node {
@@ -20,5 +22,7 @@ class ClipNode : public Node {
   FloatSlot copyToSecondaryBuffer;
   FloatSlot afterPostprocess;
 
+  // Draws the clip's scene at clip-local time, after its copy and clears.
+  void Draw(RenderTarget& target, GlobalUniforms& globals, float clipTime);
   void HandleMessage(const NodeMessage& message) override;
 };

@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "core/NodeClass.h"
+#include "render/OpenGLAPI.h"
+#include "render/RenderPipeline.h"
+#include "render/RenderTarget.h"
+#include "scene/SceneNode.h"
 
 namespace {
 
@@ -18,6 +22,10 @@ const SlotName kAfterPostprocess = MakeSlotName("After postprocess");
 const SlotName kClips = MakeSlotName("clips");
 constexpr float kFlagMinimum = 0.0f;
 constexpr float kFlagMaximum = 1.0f;
+constexpr float kFlagSet = 0.5f;
+constexpr uint32_t kBlack = 0x000000;
+
+bool IsSet(const FloatSlot& flag) { return flag.GetValue() >= kFlagSet; }
 
 int TrackIndex(float track) {
   // Truncation first, then clamping, so NaN and huge values stay in range.
@@ -47,6 +55,30 @@ ClipNode::ClipNode()
       copyToSecondaryBuffer(this, kCopyToSecondaryBuffer, true, kFlagMinimum, kFlagMaximum),
       afterPostprocess(this, kAfterPostprocess, true, kFlagMinimum, kFlagMaximum) {}
 
+void ClipNode::Draw(RenderTarget& target, GlobalUniforms& globals, float clipTime) {
+  if (IsSet(copyToSecondaryBuffer)) {
+    const int32_t w = static_cast<int32_t>(globals.gRenderTargetSize.x);
+    const int32_t h = static_cast<int32_t>(globals.gRenderTargetSize.y);
+    openGLAPI->BlitFrameBuffer(target.gBufferFramebuffer, target.secondaryFramebuffer, 0, 0, w, h, 0, 0, w, h);
+    // The blit moved the read and draw bindings behind the cache's back.
+    openGLAPI->BindFrameBuffer(target.secondaryFramebuffer);
+    openGLAPI->BindFrameBuffer(target.gBufferFramebuffer);
+  }
+  const bool color = IsSet(clearColorBuffer), depth = IsSet(clearDepthBuffer);
+  if (color || depth) {
+    if (globals.gDirectToScreen >= kFlagSet) {
+      target.BindScreen(globals);
+    } else {
+      target.BindGBuffer(globals);
+    }
+    openGLAPI->Clear(color, depth, kBlack);
+  }
+  if (SceneNode* shown = scene.Get()) {
+    shown->SetTime(clipTime);
+    shown->Render(target, globals);
+  }
+}
+
 void ClipNode::HandleMessage(const NodeMessage& message) {
   // A new connection changes what a slot yields as much as a new value does;
   // the movie must hear of both to keep its tracks sorted.
@@ -66,6 +98,34 @@ void MovieNode::RebuildTracks() {
   for (auto& track : tracks_) {
     std::stable_sort(track.begin(), track.end(), StartsEarlier);
   }
+}
+
+void MovieNode::Draw(RenderTarget& target, float time) {
+  globals_.gDirectToScreen = 0;
+  bool drawn = false, postProcessed = false;
+  for (const auto& track : tracks_) {
+    for (ClipNode* clip : track) {
+      const float start = clip->startTime.GetValue();
+      const float length = clip->clipLength.GetValue();
+      if (start <= time && time < start + length) {
+        if (IsSet(clip->afterPostprocess)) {
+          if (renderPipeline) renderPipeline->PostProcess(target, globals_);
+          globals_.gDirectToScreen = 1.0f;
+          postProcessed = true;
+        }
+        clip->Draw(target, globals_, time - start);
+        drawn = true;
+        break;
+      }
+      if (start > time) break;
+    }
+  }
+  if (drawn) {
+    if (!postProcessed && renderPipeline) renderPipeline->PostProcess(target, globals_);
+    return;
+  }
+  target.BindScreen(globals_);
+  openGLAPI->Clear(true, true, kBlack);
 }
 
 float MovieNode::GetLength() const {

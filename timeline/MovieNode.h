@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Node.h"
+#include "render/GlobalUniforms.h"
 #include "core/Slot.h"
 #include "timeline/ClipNode.h"
 
@@ -16,11 +17,16 @@ class MovieNode : public Node {
 
   float GetLength() const;
   void RebuildTracks();
+  // Draws the active clip of every track at movie time `time` and runs the
+  // post-processing; clears the window when no clip is active.
+  void Draw(RenderTarget& target, float time);
+  GlobalUniforms& GetGlobals() { return globals_; }
   const std::vector<ClipNode*>& GetTrack(int index) const { return tracks_[index]; }
 
  private:
   // Declared before the slot: handlers may run while the slot is built.
   std::array<std::vector<ClipNode*>, kTrackCount> tracks_;
+  GlobalUniforms globals_{};
 
  public:
   TypedSlot<NodeType::Clip, ClipNode> clips;

@@ -1,0 +1,3 @@
+:name "shadow fragment"
+// Only depth is written.
+SHADER {}

@@ -1,0 +1,82 @@
+#include "render/RenderTarget.h"
+
+#include "render/GlobalUniforms.h"
+#include "render/OpenGLAPI.h"
+#include "render/ResourceManager.h"
+
+namespace {
+
+constexpr float kShadowMapSizeRecip = 1.0f / RenderTarget::kShadowMapSize;
+constexpr float kOneSample = 1.0f;
+
+Texture* Create(int32_t width, int32_t height, int32_t format, bool multisample) {
+  return resourceManager->CreateTexture(width, height, format, nullptr, multisample, false);
+}
+
+void SetSize(GlobalUniforms& globals, Vec2 size) {
+  globals.gRenderTargetSize = size;
+  globals.gRenderTargetSizeRecip = {1.0f / size.x, 1.0f / size.y};
+}
+
+}  // namespace
+
+RenderTarget::RenderTarget(Vec2 newSize) {
+  if (newSize == size) return;
+  size = newSize;
+  const int32_t w = Width(), h = Height();
+  gBufferDepth = Create(w, h, TextureFormat::Depth, true);
+  gBufferColor = Create(w, h, TextureFormat::RGBA16F, true);
+  gBufferFramebuffer = openGLAPI->CreateFrameBuffer(gBufferDepth->name, gBufferColor->name, true);
+  dofColor = Create(w, h, TextureFormat::RGBA16F, true);
+  dofFramebuffer = openGLAPI->CreateFrameBuffer(0, dofColor->name, true);
+  secondaryColor = Create(w, h, TextureFormat::RGBA16F, false);
+  secondaryFramebuffer = openGLAPI->CreateFrameBuffer(0, secondaryColor->name, false);
+  shadowDepth = Create(kShadowMapSize, kShadowMapSize, TextureFormat::Depth, false);
+  shadowFramebuffer = openGLAPI->CreateFrameBuffer(shadowDepth->name, 0, false);
+  for (int i = 0; i < 2; ++i) {
+    pingPongColor[i] = Create(w, h, TextureFormat::RGBA16F, false);
+    pingPongFramebuffer[i] = openGLAPI->CreateFrameBuffer(0, pingPongColor[i]->name, false);
+  }
+}
+
+RenderTarget::~RenderTarget() {
+  if (!openGLAPI || !resourceManager) return;
+  for (uint32_t framebuffer : {gBufferFramebuffer, dofFramebuffer, secondaryFramebuffer, shadowFramebuffer,
+                               pingPongFramebuffer[0], pingPongFramebuffer[1]}) {
+    if (framebuffer) openGLAPI->DeleteFrameBuffer(framebuffer);
+  }
+  for (Texture* texture : {gBufferDepth, gBufferColor, dofColor, secondaryColor, shadowDepth, pingPongColor[0],
+                           pingPongColor[1]}) {
+    resourceManager->DeleteTexture(texture);
+  }
+}
+
+void RenderTarget::BindScreen(GlobalUniforms& globals) {
+  SetSize(globals, size);
+  globals.gDepthBufferSource = gBufferDepth;
+  globals.gGBufferSourceA = gBufferColor;
+  openGLAPI->BindFrameBuffer(outputFramebuffer);
+  openGLAPI->SetViewport(0, 0, Width(), Height(), 0.0f, 1.0f);
+}
+
+void RenderTarget::BindGBuffer(GlobalUniforms& globals) {
+  SetSize(globals, size);
+  globals.gDepthBufferSource = nullptr;
+  globals.gGBufferSourceA = nullptr;
+  globals.gGBufferSampleCount = kOneSample;
+  globals.gSecondaryTexture = secondaryColor;
+  globals.gSkylightTextureSizeRecip = kShadowMapSizeRecip;
+  openGLAPI->BindFrameBuffer(gBufferFramebuffer);
+  openGLAPI->SetViewport(0, 0, Width(), Height(), 0.0f, 1.0f);
+}
+
+void RenderTarget::BindShadowMap(GlobalUniforms& globals) {
+  SetSize(globals, {static_cast<float>(kShadowMapSize), static_cast<float>(kShadowMapSize)});
+  globals.gDepthBufferSource = nullptr;
+  globals.gGBufferSourceA = nullptr;
+  globals.gGBufferSampleCount = kOneSample;
+  globals.gSecondaryTexture = nullptr;
+  globals.gSkylightTextureSizeRecip = kShadowMapSizeRecip;
+  openGLAPI->BindFrameBuffer(shadowFramebuffer);
+  openGLAPI->SetViewport(0, 0, kShadowMapSize, kShadowMapSize, 0.0f, 1.0f);
+}

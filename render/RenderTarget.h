@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Math.h"
+
+class Texture;
+struct GlobalUniforms;
+
+// Every framebuffer a frame draws into: the multisampled G-buffer, the
+// depth-of-field target, the secondary copy, the shadow map and two
+// ping-pong targets for blurring, plus the output (the window).
+class RenderTarget {
+ public:
+  static constexpr int32_t kShadowMapSize = 2048;
+
+  explicit RenderTarget(Vec2 size);
+  ~RenderTarget();
+  RenderTarget(const RenderTarget&) = delete;
+  RenderTarget& operator=(const RenderTarget&) = delete;
+
+  // Bind a target and point the render-target globals at it.
+  void BindScreen(GlobalUniforms& globals);
+  void BindGBuffer(GlobalUniforms& globals);
+  void BindShadowMap(GlobalUniforms& globals);
+
+  uint32_t CurrentPingPongFramebuffer() const { return pingPongFramebuffer[pingPongIndex]; }
+  uint32_t OtherPingPongFramebuffer() const { return pingPongFramebuffer[1 - pingPongIndex]; }
+  Texture* OtherPingPongTexture() const { return pingPongColor[1 - pingPongIndex]; }
+  void SwapPingPong() { pingPongIndex = 1 - pingPongIndex; }
+  int32_t Width() const { return static_cast<int32_t>(size.x); }
+  int32_t Height() const { return static_cast<int32_t>(size.y); }
+
+  uint32_t gBufferFramebuffer = 0;
+  Texture* gBufferDepth = nullptr;
+  Texture* gBufferColor = nullptr;
+  uint32_t dofFramebuffer = 0;
+  Texture* dofColor = nullptr;
+  uint32_t secondaryFramebuffer = 0;
+  Texture* secondaryColor = nullptr;
+  // The window's framebuffer, 0; an offscreen output may take its place.
+  uint32_t outputFramebuffer = 0;
+  uint32_t shadowFramebuffer = 0;
+  Texture* shadowDepth = nullptr;
+  Vec2 size{0, 0};
+  Texture* pingPongColor[2] = {nullptr, nullptr};
+  uint32_t pingPongFramebuffer[2] = {0, 0};
+  int32_t pingPongIndex = 0;
+};

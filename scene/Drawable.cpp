@@ -1,0 +1,103 @@
+#include "scene/Drawable.h"
+
+#include <cmath>
+
+#include "core/Logger.h"
+#include "core/MessageQueue.h"
+#include "core/NodeClass.h"
+#include "render/GlobalUniforms.h"
+#include "render/Mesh.h"
+#include "scene/Material.h"
+#include "scene/MeshNode.h"
+#include "shaders/Pass.h"
+
+namespace {
+
+const SlotName kMesh = MakeSlotName("Mesh");
+const SlotName kMaterial = MakeSlotName("Material");
+const SlotName kChildren = MakeSlotName("Children");
+const SlotName kMove = MakeSlotName("Move");
+const SlotName kRotate = MakeSlotName("Rotate");
+const SlotName kScale = MakeSlotName("Scale");
+const SlotName kInstances = MakeSlotName("Instances");
+constexpr float kMoveRange = 100.0f;
+constexpr float kPi = 3.14159265f;
+constexpr float kUnitMinimum = 0.0f;
+constexpr float kUnitMaximum = 1.0f;
+constexpr float kDefaultInstances = 1.0f;
+// Far beyond any real production; keeps a hostile count from stalling a frame.
+constexpr float kMaxInstances = 1048576.0f;
+// Children nest a few levels; this bounds the recursion of a hostile document.
+constexpr int kMaxChildDepth = 256;
+int childDepth = 0;
+
+bool IsZero(const Vec3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+
+}  // namespace
+
+Drawable::Drawable()
+    : Node(NodeType::Drawable),
+      mesh(this, kMesh, false),
+      material(this, kMaterial, false),
+      children(this, kChildren, true),
+      move(this, kMove, true, -kMoveRange, kMoveRange),
+      rotate(this, kRotate, true, -kPi, kPi),
+      scale(this, kScale, true, kUnitMinimum, kUnitMaximum),
+      instances(this, kInstances, true, kUnitMinimum, kUnitMaximum) {
+  instances.DefaultNode().SetValue(kDefaultInstances);
+}
+
+uint32_t Drawable::InstanceCount(float value) {
+  if (!(value >= 1.0f)) return 0;
+  if (value > kMaxInstances) return static_cast<uint32_t>(kMaxInstances);
+  return static_cast<uint32_t>(value);
+}
+
+void Drawable::Draw(const GlobalUniforms& globals, int32_t stage, int32_t primitive) {
+  GlobalUniforms local = globals;
+  Material* materialNode = material.Get();
+  MeshNode* meshNode = mesh.Get();
+  if (children.GetNodeCount() == 0 && (!materialNode || !meshNode)) return;
+  Matrix world = local.gWorld;
+  Vec3 m = move.GetValue();
+  if (!IsZero(m)) world = world * Translation(m);
+  Vec3 r = rotate.GetValue();
+  if (!IsZero(r)) world = world * QuaternionToMatrix(EulerToQuaternion(r.x, r.y, r.z));
+  float s = scale.GetValue();
+  if (s != 0) {
+    float k = powf(2.0f, s);
+    world = world * Scale({k, k, k});
+  }
+  local.gWorld = world;
+  local.gView = local.gCamera * local.gWorld;
+  local.gTransformation = local.gProjection * local.gView;
+  local.gSkylightTransformation = local.gSkylightProjection * (local.gSkylightCamera * local.gWorld);
+  if (materialNode && meshNode) {
+    meshNode->Update();
+    Mesh* geometry = meshNode->GetMesh();
+    Pass* pass = materialNode->GetPass(stage);
+    if (!pass) return;
+    pass->Update();
+    if (pass->HasProgram() && geometry) {
+      pass->Apply(local);
+      geometry->Draw(pass->GetAttributes(), InstanceCount(instances.GetValue()), primitive);
+    }
+  }
+  if (childDepth >= kMaxChildDepth) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"Drawable::Draw"),
+                  "Drawables nest deeper than %d levels; the children of '%s' are not drawn.", kMaxChildDepth,
+                  GetName().c_str());
+    return;
+  }
+  ++childDepth;
+  for (size_t i = 0; i < children.GetNodeCount(); ++i) children.Get(i)->Draw(local, stage, PrimitiveType::Triangles);
+  --childDepth;
+}
+
+void Drawable::HandleMessage(const NodeMessage& message) {
+  if (message.kind == MessageKind::ConnectionChanged || message.kind == MessageKind::ValueChanged) {
+    MessageQueue::Get().Post(nullptr, this, MessageKind::OutputChanged, nullptr);
+  }
+}
+
+static NodeClassOf<Drawable> NodeClass_Drawable("Drawable");

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/Node.h"
+#include "core/Slot.h"
+#include "core/ValueSlot.h"
+
+class Material;
+class MeshNode;
+struct GlobalUniforms;
+
+// One object of a scene: a mesh with a material, placed relative to its
+// parent, drawn with instancing, and the parent of further drawables.
+class Drawable : public Node {
+ public:
+  Drawable();
+
+  TypedSlot<NodeType::Mesh, MeshNode> mesh;
+  TypedSlot<NodeType::Material, Material> material;
+  TypedSlot<NodeType::Drawable, Drawable> children;
+  Vec3Slot move;
+  Vec3Slot rotate;
+  FloatSlot scale;
+  FloatSlot instances;
+
+  // `globals` is read and copied; the copy is what the children inherit.
+  void Draw(const GlobalUniforms& globals, int32_t stage, int32_t primitive);
+  void HandleMessage(const NodeMessage& message) override;
+
+  // "Instances" as a draw call's count: truncated, never negative.
+  static uint32_t InstanceCount(float instances);
+};

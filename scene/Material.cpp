@@ -1,0 +1,77 @@
+#include "scene/Material.h"
+
+#include "core/Logger.h"
+#include "core/MessageQueue.h"
+#include "core/NodeClass.h"
+#include "render/RenderPipeline.h"
+#include "scene/SolidMaterial.h"
+#include "shaders/StubLibrary.h"
+
+namespace {
+
+const SlotName kSolidPass = MakeSlotName("Solid Pass");
+const SlotName kShadowPass = MakeSlotName("Shadow Pass");
+constexpr const char* kSolidVertexStub = "material/solid/solidPass-vertex";
+constexpr const char* kSolidFragmentStub = "material/solid/solidPass-fragment";
+constexpr float kNoBlending = 1.0f;
+constexpr float kCullFrontFaces = 0.0f;
+
+// The library stub's text node, shared rather than copied.
+Node* LibraryText(const char* name) {
+  if (!stubLibrary || !stubLibrary->HasStub(name)) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"SolidMaterial::SolidMaterial"),
+                  "The stub library holds no \"%s\"; the solid material draws nothing.", name);
+    return nullptr;
+  }
+  return stubLibrary->GetStub(name)->source.GetNode();
+}
+
+}  // namespace
+
+Material::Material() : Node(NodeType::Material), solidPass(this, kSolidPass, false), shadowPass(this, kShadowPass, false) {}
+
+Pass* Material::GetPass(int32_t stage) const {
+  if (stage == RenderStage::Shadow) return shadowPass.Get();
+  if (stage == RenderStage::Solid) return solidPass.Get();
+  return nullptr;
+}
+
+void Material::HandleMessage(const NodeMessage& message) {
+  if (message.kind == MessageKind::ConnectionChanged) {
+    MessageQueue::Get().Post(nullptr, this, MessageKind::OutputChanged, nullptr);
+  }
+}
+
+SolidMaterial::SolidMaterial() : Node(NodeType::Material), ownerLink_(NodeType::Any, this, nullptr, false, false, false) {
+  if (renderPipeline) material_.shadowPass.Connect(&renderPipeline->GetShadowPass());
+  if (Node* text = LibraryText(kSolidVertexStub)) vertexStub_.source.Connect(text);
+  if (Node* text = LibraryText(kSolidFragmentStub)) fragmentStub_.source.Connect(text);
+  pass_.vertexShader.Connect(&vertexStub_);
+  pass_.fragmentShader.Connect(&fragmentStub_);
+  pass_.renderState.depthTest = true;
+  pass_.blending.DefaultNode().SetValue(kNoBlending);
+  pass_.faceMode.DefaultNode().SetValue(kCullFrontFaces);
+  material_.solidPass.Connect(&pass_);
+  ownerLink_.Connect(&material_);
+  ExposeFragmentParameters();
+}
+
+SolidMaterial::~SolidMaterial() {
+  // Our lists hold the stub's slots, which die with the stub before us.
+  ClearSlots();
+}
+
+Node* SolidMaterial::Resolve() { return &material_; }
+
+void SolidMaterial::ExposeFragmentParameters() {
+  ClearSlots();
+  fragmentStub_.Update();
+  for (Slot* slot : fragmentStub_.GetInputSlots()) AddSlot(slot, true, true);
+}
+
+void SolidMaterial::HandleMessage(const NodeMessage& message) {
+  if (message.kind == MessageKind::InputChanged) ExposeFragmentParameters();
+}
+
+static NodeClassOf<Material> NodeClass_Material("Material");
+static NodeClassOf<SolidMaterial> NodeClass_SolidMaterial("Solid Material");

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/Node.h"
+#include "core/Slot.h"
+
+class Pass;
+
+namespace RenderStage {
+enum : int32_t { Shadow = 0, Solid = 1 };
+}
+
+// Which pass a drawable draws with in each stage.
+class Material : public Node {
+ public:
+  Material();
+
+  TypedSlot<NodeType::Pass, Pass> solidPass;
+  TypedSlot<NodeType::Pass, Pass> shadowPass;
+
+  Pass* GetPass(int32_t stage) const;
+  void HandleMessage(const NodeMessage& message) override;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/ValueNode.h"
+
+// The beat time of the frame loop, set once per frame through FrameCallbacks
+// for exactly as long as the node exists.
+class GlobalTimeNode : public StaticValueNode<NodeType::Float> {
+ public:
+  GlobalTimeNode();
+  ~GlobalTimeNode() override;
+
+ private:
+  static void OnFrame(void* target, float time);
+};
