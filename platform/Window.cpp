@@ -8,6 +8,16 @@ struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   bool closed = false;
+  // Set when Escape went down since the last poll, so a press and release
+  // that both fall between two frames still count, as with GetAsyncKeyState.
+  bool escapePressed = false;
+
+  static int WatchEvents(void* user, SDL_Event* event) {
+    if (event->type == SDL_KEYDOWN && event->key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+      static_cast<Impl*>(user)->escapePressed = true;
+    }
+    return 1;
+  }
 };
 
 namespace {
@@ -54,6 +64,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     return nullptr;
   }
   SDL_GL_MakeCurrent(impl.window, impl.context);
+  SDL_AddEventWatch(&Impl::WatchEvents, &impl);
   if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   SDL_GL_GetDrawableSize(impl.window, &result->width_, &result->height_);
   return result;
@@ -61,6 +72,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
 
 Window::~Window() {
   if (!impl_) return;
+  SDL_DelEventWatch(&Impl::WatchEvents, impl_.get());
   if (impl_->context) SDL_GL_DeleteContext(impl_->context);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
 }
@@ -78,9 +90,11 @@ bool Window::PumpOneEvent() {
   return !impl_->closed;
 }
 
-bool Window::IsEscapeDown() const {
+bool Window::IsEscapeDown() {
+  bool pressed = impl_->escapePressed;
+  impl_->escapePressed = false;
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  return keys[SDL_SCANCODE_ESCAPE] != 0;
+  return pressed || keys[SDL_SCANCODE_ESCAPE] != 0;
 }
 
 }  // namespace platform

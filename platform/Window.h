@@ -26,7 +26,8 @@ class Window {
   void SwapBuffers();
   // Handles at most one pending event. Returns false once the window was closed.
   bool PumpOneEvent();
-  bool IsEscapeDown() const;
+  // Down now, or pressed since the last call.
+  bool IsEscapeDown();
 
  private:
   Window() = default;

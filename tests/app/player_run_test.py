@@ -23,6 +23,11 @@ EXPECTED_PREFIXES = (
     "[OpenGLAPI::OpenGLAPI():75]: OpenGL version ",
     "[System::ReadFile():27]: Reading file done: ",
     "[JSONDeserializer::JSONDeserializer():",
+    "[ShaderBuilder::ShaderBuilder():48]: Analyzing stubs",
+    "[ShaderBuilder::ShaderBuilder():65]: Building vertex shader source",
+    "[ShaderBuilder::ShaderBuilder():68]: Building fragment shader source",
+    "[Pass::Operate():67]: Building render pipeline...",
+    "[Pass::Operate():89]: Building shader program...",
     "CRITICAL: ",  # SDL's notice that the disk audio driver is in use
 )
 

@@ -18,6 +18,9 @@ const std::pair<const char*, int32_t> kLinkedClasses[] = {
     {"String", NodeType::String}, {"Texture", NodeType::Texture},  {"Graph", NodeType::Graph},
     {"Document", NodeType::Document}, {"Properties", NodeType::Properties}, {"Movie", NodeType::Movie},
     {"Clip", NodeType::Clip}, {"Static Mesh", NodeType::Mesh}, {"Stub", NodeType::Stub}, {"Pass", NodeType::Pass},
+    {"Material", NodeType::Material}, {"Solid Material", NodeType::Material}, {"Drawable", NodeType::Drawable},
+    {"Camera", NodeType::Camera}, {"Scene", NodeType::Scene}, {"Scene Time", NodeType::Float},
+    {"Global Time", NodeType::Float}, {"Floats To Vec3", NodeType::Vec3}, {"Float Spline", NodeType::Float},
 };
 
 TEST(NodeClassRegistry, EveryClassIsLinkedAndCreatesItsType) {

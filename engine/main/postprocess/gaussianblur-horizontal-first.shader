@@ -5,11 +5,12 @@
 :global vec2 gPPGaussPixelSize
 :global vec2 gPPGaussRelativeSize
 
-// The first pass keeps only what glows: colour weighted by the glow in alpha.
+// The first pass keeps only what glows: colour weighted by the glow, which
+// the solid material stores as 1 minus alpha.
 vec3 glowAt(vec2 uv) {
   vec2 limit = gPPGaussRelativeSize - gPPGaussPixelSize * 0.5;
   vec4 texel = texture(gPPGauss, clamp(uv, gPPGaussPixelSize * 0.5, limit));
-  return texel.rgb * texel.a;
+  return texel.rgb * (1.0 - texel.a);
 }
 
 SHADER {

@@ -53,6 +53,7 @@ SHADER {
   float highlight = pow(max(dot(normal, halfway), 0.0), 48.0) * specular * visibility;
   float light = gSkylightAmbient + (1.0 - gSkylightAmbient) * diffuse * visibility;
   vec3 color = albedo.rgb * light * gSkylightColor + highlight * gSkylightColor + albedo.rgb * emissive;
-  // Alpha carries how much of the point glows; the blur spreads only that.
-  GBufferTargetA = vec4(color, clamp(emissive, 0.0, 1.0));
+  // Alpha is 1 minus how much of the point glows: cleared pixels (alpha 1)
+  // and plain surfaces then agree, so downsampling makes no glow at their edges.
+  GBufferTargetA = vec4(color, 1.0 - clamp(emissive, 0.0, 1.0));
 }

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "render/GlobalUniforms.h"
+#include "render/RenderPipeline.h"
+#include "render/RenderTarget.h"
+#include "scene/CameraNode.h"
+#include "scene/Drawable.h"
+#include "scene/Material.h"
+#include "scene/MeshNode.h"
+#include "scene/SceneNode.h"
+#include "scene/SolidMaterial.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SceneKit.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 90;
+
+int Brightness(const std::vector<uint8_t>& pixel) { return pixel[0] + pixel[1] + pixel[2]; }
+
+// A grey ground with a red box floating over it, seen from above at an
+// angle, lit from +x.
+struct GroundAndBox {
+  explicit GroundAndBox(SceneKit& kit) {
+    scene = kit.Make<SceneNode>();
+    camera = kit.Camera({0, 0, 0}, 60, {0.9f, 0, 0});
+    scene->camera.Connect(camera);
+    scene->skylightDirection.DefaultNode().SetValue({1, 1, 0});
+    ground = kit.Object(kit.Plane(30), kit.Solid({0.6f, 0.6f, 0.6f, 1}), {0, 0, 0});
+    box = kit.Object(kit.Box({2, 2, 2}), kit.Solid({0.9f, 0.1f, 0.1f, 1}), {0, 8, 0});
+    scene->drawables.Connect(ground);
+    scene->drawables.Connect(box);
+  }
+
+  void Render(SceneKit& kit) {
+    globals.gDirectToScreen = 0;
+    kit.Target().BindGBuffer(globals);
+    openGLAPI->Clear(true, true, 0x000000);
+    scene->SetTime(0);
+    scene->Render(kit.Target(), globals);
+    renderPipeline->PostProcess(kit.Target(), globals);
+  }
+
+  GlobalUniforms globals{};
+  SceneNode* scene;
+  CameraNode* camera;
+  Drawable* ground;
+  Drawable* box;
+};
+
+TEST(SceneRender, LitBoxCastsItsShadowAwayFromTheLight) {
+  SceneKit kit(kWidth, kHeight);
+  GroundAndBox world(kit);
+  LogCapture log;
+  world.Render(kit);
+  kit.SaveOutput("shadow");
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  auto at = [&](Vec3 point) {
+    Vec2 p = SceneKit::Project(*world.camera, point, {kWidth, kHeight});
+    return Brightness(kit.Pixel(static_cast<int>(p.x), static_cast<int>(p.y)));
+  };
+  // Light from +x, +y: the box 8 units up throws its shadow 8 units toward -x.
+  int shadow = at({-8, 0, 0});
+  for (Vec3 elsewhere : {Vec3{8, 0, 0}, Vec3{0, 0, 0}, Vec3{-8, 0, 8}, Vec3{-8, 0, -8}}) {
+    EXPECT_LT(shadow * 10, at(elsewhere) * 7) << elsewhere.x << " " << elsewhere.z;
+  }
+  Vec2 top = SceneKit::Project(*world.camera, {0, 10, 0}, {kWidth, kHeight});
+  auto boxPixel = kit.Pixel(static_cast<int>(top.x), static_cast<int>(top.y));
+  EXPECT_GT(boxPixel[0], boxPixel[1] * 2) << "the box is red";
+}
+
+TEST(SceneRender, SceneWithoutCameraDrawsNothing) {
+  SceneKit kit(kWidth, kHeight);
+  GroundAndBox world(kit);
+  world.scene->camera.Connect(nullptr);
+  GlobalUniforms before = world.globals;
+  world.scene->Render(kit.Target(), world.globals);
+  EXPECT_EQ(std::memcmp(&before, &world.globals, sizeof before), 0);
+}
+
+TEST(SceneRender, EmissiveObjectGlowsIntoItsNeighbours) {
+  SceneKit kit(kWidth, kHeight);
+  auto* scene = kit.Make<SceneNode>();
+  auto* camera = kit.Camera({0, 0, 0}, 60, {0, 0, 0});
+  scene->camera.Connect(camera);
+  SolidMaterial* glowing = kit.Solid({1, 1, 1, 1}, 0);
+  scene->drawables.Connect(kit.Object(kit.Box({3, 3, 3}), glowing, {0, 0, 0}));
+  Vec2 beside = SceneKit::Project(*camera, {4.5f, 0, 3}, {kWidth, kHeight});
+  std::vector<int> brightness;
+  for (float emissive : {0.0f, 4.0f}) {
+    for (Slot* slot : glowing->GetInputSlots()) {
+      if (*slot->GetName() == "emissive") static_cast<FloatSlot*>(slot)->DefaultNode().SetValue(emissive);
+    }
+    GlobalUniforms globals{};
+    kit.Target().BindGBuffer(globals);
+    openGLAPI->Clear(true, true, 0x000000);
+    scene->SetTime(0);
+    scene->Render(kit.Target(), globals);
+    renderPipeline->PostProcess(kit.Target(), globals);
+    brightness.push_back(Brightness(kit.Pixel(static_cast<int>(beside.x), static_cast<int>(beside.y))));
+  }
+  kit.SaveOutput("glow");
+  EXPECT_LT(brightness[0], 12) << "without emission the background stays dark";
+  EXPECT_GT(brightness[1], brightness[0] + 30) << "the glow spreads past the silhouette";
+}
+
+// How much neighbouring pixels differ along a row: high for a sharp edge.
+int Sharpness(const std::vector<uint8_t>& picture, int y) {
+  int most = 0;
+  for (int x = 1; x < kWidth; ++x) {
+    int a = picture[(y * kWidth + x) * 4], b = picture[(y * kWidth + x - 1) * 4];
+    most = std::max(most, std::abs(a - b));
+  }
+  return most;
+}
+
+TEST(SceneRender, DepthOfFieldBlursWhatIsOutOfFocus) {
+  SceneKit kit(kWidth, kHeight);
+  GroundAndBox world(kit);
+  world.Render(kit);
+  int y = kHeight / 2;
+  int sharp = Sharpness(kit.ReadOutput(), y);
+  world.scene->dofEnabled.DefaultNode().SetValue(0.5f);
+  world.scene->dofFocusDistance.DefaultNode().SetValue(5.0f);
+  world.scene->dofBlur.DefaultNode().SetValue(10.0f);
+  world.Render(kit);  // the first frame stores the settings, the second uses them
+  world.Render(kit);
+  kit.SaveOutput("depth-of-field");
+  int blurred = Sharpness(kit.ReadOutput(), y);
+  EXPECT_LT(blurred * 2, sharp);
+}
+
+TEST(SceneRender, DirectDrawAfterPostprocessIsNotBlurred) {
+  SceneKit kit(kWidth, kHeight);
+  GroundAndBox world(kit);
+  world.Render(kit);
+  auto* overlay = kit.Make<SceneNode>();
+  auto* camera = kit.Camera({0, 0, 0}, 60, {0, 0, 0});
+  overlay->camera.Connect(camera);
+  overlay->ambientFactor.DefaultNode().SetValue(1.0f);
+  overlay->drawables.Connect(kit.Object(kit.Box({4, 4, 1}), kit.Solid({0, 0, 1, 1}, 2.0f), {0, 0, 20}));
+  world.globals.gDirectToScreen = 1.0f;
+  openGLAPI->Clear(false, true, 0);
+  overlay->Render(kit.Target(), world.globals);
+  kit.SaveOutput("direct");
+  Vec2 center = SceneKit::Project(*camera, {0, 0, 21}, {kWidth, kHeight});
+  auto inside = kit.Pixel(static_cast<int>(center.x), static_cast<int>(center.y));
+  inside.resize(3);
+  EXPECT_EQ(inside, (std::vector<uint8_t>{0, 0, 255})) << "drawn straight, neither tone-mapped nor blurred";
+  EXPECT_EQ(world.globals.gPPDofEnabled, 0.0f) << "a direct draw leaves the depth-of-field settings";
+}
+
+TEST(SceneRender, MaterialsAnswerWithTheirStagePass) {
+  SceneKit kit(kWidth, kHeight);
+  SolidMaterial* solid = kit.Solid({1, 1, 1, 1});
+  Material& material = solid->GetMaterial();
+  EXPECT_EQ(material.GetPass(RenderStage::Shadow), &renderPipeline->GetShadowPass());
+  EXPECT_EQ(material.GetPass(RenderStage::Solid), &solid->GetPass());
+  EXPECT_EQ(material.GetPass(2), nullptr);
+  EXPECT_EQ(material.GetPass(-1), nullptr);
+  std::vector<std::string> names;
+  for (Slot* slot : solid->GetInputSlots()) names.push_back(*slot->GetName());
+  EXPECT_EQ(names, (std::vector<std::string>{"baseColor", "baseTexture", "textureScale", "emissive", "specular"}));
+}
+
+TEST(RenderPipeline, BlurChainSizes) {
+  struct Case {
+    float width;
+    int steps;
+  };
+  for (Case c : {Case{1920, 3}, Case{1280, 3}, Case{256, 0}, Case{257, 1}, Case{0, 0}, Case{-5, 0}, Case{1e30f, 16}}) {
+    EXPECT_EQ(RenderPipeline::DownsampleSteps(c.width), c.steps) << c.width;
+  }
+}
+
+TEST(CameraNode, DefaultMatricesForAFullHdTarget) {
+  CameraNode camera;
+  GlobalUniforms globals{};
+  globals.gRenderTargetSize = {1920, 1080};
+  camera.Setup(globals);
+  EXPECT_NEAR(globals.gProjection[5], 1.7320508f, 1e-5f);
+  EXPECT_NEAR(globals.gProjection[0], 0.9742786f, 1e-5f);
+  EXPECT_NEAR(globals.gProjection[10], -1001.0f / 999.0f, 1e-5f);
+  EXPECT_NEAR(globals.gProjection[11], -2000.0f / 999.0f, 1e-4f);
+  EXPECT_EQ(globals.gProjection[14], -1);
+  EXPECT_EQ(globals.gCamera[11], -50);
+  camera.target.DefaultNode().SetValue({10, 0, 0});
+  camera.Setup(globals);
+  EXPECT_EQ(globals.gCamera[3], -10);
+  camera.shake.DefaultNode().SetValue(1);
+  camera.Setup(globals);
+  float ax = (1 + 0 + sinf(0.3f)) * 0.1f, ay = (0 + 1 + cosf(0.8f)) * 0.1f, az = (0 + 1 + cosf(0.5f)) * 0.1f;
+  Matrix expected = AxisRotation(ax, {1, 0, 0}) * AxisRotation(ay, {0, 1, 0}) * AxisRotation(az, {0, 0, 1}) *
+                    Translation({0, 0, -50}) * Translation({-10, 0, 0});
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(globals.gCamera[i], expected[i], 1e-5f) << i;
+}
+
+TEST(Drawable, InstanceCounts) {
+  struct Case {
+    float instances;
+    uint32_t count;
+  };
+  for (Case c : {Case{2.9f, 2}, Case{0, 0}, Case{-3, 0}, Case{NAN, 0}, Case{1e12f, 1048576}}) {
+    EXPECT_EQ(Drawable::InstanceCount(c.instances), c.count) << c.instances;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Math.h"
+#include "core/Node.h"
+
+class CameraNode;
+class Drawable;
+class Mesh;
+class RenderTarget;
+class SceneNode;
+class SolidMaterial;
+class StaticMeshNode;
+class Texture;
+
+// Everything a GL test needs to render scenes for real: the engine's own
+// stubs from engine/main/, the render pipeline, a render target whose output
+// is an offscreen texture that can be read back, and builders for nodes.
+class SceneKit {
+ public:
+  SceneKit(int width, int height);
+  ~SceneKit();
+
+  RenderTarget& Target() { return *target_; }
+  // The output picture, RGBA, bottom row first.
+  std::vector<uint8_t> ReadOutput();
+  std::vector<uint8_t> Pixel(int x, int y);
+  // Writes the output as a PNG when PICTURE_DIR is set, for looking at.
+  void SaveOutput(const std::string& name);
+
+  // Nodes live as long as the kit.
+  template <class T>
+  T* Make() {
+    nodes_.push_back(std::make_unique<T>());
+    return static_cast<T*>(nodes_.back().get());
+  }
+  StaticMeshNode* Box(Vec3 halfSize);
+  StaticMeshNode* Plane(float halfSize);
+  SolidMaterial* Solid(Vec4 color, float emissive = 0);
+  Drawable* Object(StaticMeshNode* mesh, Node* material, Vec3 position);
+  CameraNode* Camera(Vec3 target, float distance, Vec3 orientation);
+  // The window pixel a world point lands on for the camera at this size.
+  static Vec2 Project(CameraNode& camera, Vec3 point, Vec2 size);
+
+  int width;
+  int height;
+
+ private:
+  StaticMeshNode* MeshFrom(const std::vector<float>& vertices, const std::vector<uint32_t>& indices);
+
+  std::vector<std::unique_ptr<Node>> nodes_;
+  std::unique_ptr<RenderTarget> target_;
+  Texture* output_ = nullptr;
+  uint32_t outputFramebuffer_ = 0;
+};
