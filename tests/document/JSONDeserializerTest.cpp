@@ -187,3 +187,48 @@ TEST(JSONDeserializer, ClipTrackConnectedAfterItsMovieStillSortsIntoThatTrack) {
 }
 
 }  // namespace
+
+#include "timeline/FloatSplineNode.h"
+
+namespace {
+
+FloatSplineNode* LoadSpline(const std::string& payload, LogCapture& log) {
+  Document* document = LoadDocumentFromText(
+      Nodes(R"({"node":"Document","id":1,"slots":{"graphs":[2]}},{"node":"Graph","id":2,"slots":{"nodes":[3]}},)"
+            R"({"node":"Float Spline","id":3)" +
+            payload + "}"));
+  (void)log;
+  return document ? static_cast<FloatSplineNode*>(document->graphs.Get(0)->nodes.GetNode(0)) : nullptr;
+}
+
+TEST(JSONDeserializer, SplineKeysArriveSortedWithTheirFlags) {
+  LogCapture log;
+  FloatSplineNode* spline = LoadSpline(
+      R"(,"base":[{"time":4,"value":8,"autotangent":true,"breakpoint":false,"linear":false},)"
+      R"({"time":0,"value":0,"autotangent":true,"breakpoint":true,"linear":true}],)"
+      R"("beat_quantizer":[{"time":1,"value":1,"autotangent":false,"breakpoint":false,"linear":false}])",
+      log);
+  ASSERT_NE(spline, nullptr);
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  const auto& base = spline->GetComponent(SplineComponentType::Base).keys;
+  ASSERT_EQ(base.size(), 2u);
+  EXPECT_EQ(base[0].time, 0);
+  EXPECT_TRUE(base[0].linear && base[0].breakpoint);
+  EXPECT_EQ(spline->Evaluate(2), 4);
+  EXPECT_EQ(spline->GetComponent(SplineComponentType::BeatQuantizer).keys.size(), 1u);
+}
+
+TEST(JSONDeserializer, SplineTimeCannotBeAddressedAndBadKeysAreSkipped) {
+  LogCapture log;
+  FloatSplineNode* spline = LoadSpline(
+      R"(,"slots":{"Time":{"default":1}},"noise":[{"time":1,"value":2}],"base":5)", log);
+  ASSERT_NE(spline, nullptr);
+  std::vector<std::string> errors = log.Errors();
+  ASSERT_EQ(errors.size(), 3u) << log.All();
+  EXPECT_NE(errors[0].find("'base'"), std::string::npos);
+  EXPECT_NE(errors[1].find("'noise'"), std::string::npos);
+  EXPECT_EQ(errors[2], "[JSONDeserializer::ConnectSlots():119]: No such slot: Time");
+  EXPECT_TRUE(spline->GetComponent(SplineComponentType::Noise).keys.empty());
+}
+
+}  // namespace

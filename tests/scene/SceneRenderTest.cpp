@@ -92,9 +92,7 @@ TEST(SceneRender, EmissiveObjectGlowsIntoItsNeighbours) {
   Vec2 beside = SceneKit::Project(*camera, {4.5f, 0, 3}, {kWidth, kHeight});
   std::vector<int> brightness;
   for (float emissive : {0.0f, 4.0f}) {
-    for (Slot* slot : glowing->GetInputSlots()) {
-      if (*slot->GetName() == "emissive") static_cast<FloatSlot*>(slot)->DefaultNode().SetValue(emissive);
-    }
+    SceneKit::SetParameter(glowing, "emissive", emissive);
     GlobalUniforms globals{};
     kit.Target().BindGBuffer(globals);
     openGLAPI->Clear(true, true, 0x000000);

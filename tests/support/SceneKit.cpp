@@ -173,12 +173,17 @@ StaticMeshNode* SceneKit::Plane(float s) {
 SolidMaterial* SceneKit::Solid(Vec4 color, float emissive) {
   auto* material = Make<SolidMaterial>();
   for (Slot* slot : material->GetInputSlots()) {
-    const std::string& name = *slot->GetName();
-    if (name == "baseColor") static_cast<Vec4Slot*>(slot)->DefaultNode().SetValue(color);
-    if (name == "emissive") static_cast<FloatSlot*>(slot)->DefaultNode().SetValue(emissive);
-    if (name == "specular") static_cast<FloatSlot*>(slot)->DefaultNode().SetValue(0.3f);
+    if (*slot->GetName() == "baseColor") static_cast<Vec4Slot*>(slot)->DefaultNode().SetValue(color);
   }
+  SetParameter(material, "emissive", emissive);
+  SetParameter(material, "specular", 0.3f);
   return material;
+}
+
+void SceneKit::SetParameter(SolidMaterial* material, const std::string& name, float value) {
+  for (Slot* slot : material->GetInputSlots()) {
+    if (*slot->GetName() == name) static_cast<FloatSlot*>(slot)->DefaultNode().SetValue(value);
+  }
 }
 
 Drawable* SceneKit::Object(StaticMeshNode* mesh, Node* material, Vec3 position) {

@@ -40,6 +40,8 @@ class SceneKit {
   StaticMeshNode* Box(Vec3 halfSize);
   StaticMeshNode* Plane(float halfSize);
   SolidMaterial* Solid(Vec4 color, float emissive = 0);
+  // Sets the default of one of a solid material's float parameters.
+  static void SetParameter(SolidMaterial* material, const std::string& name, float value);
   Drawable* Object(StaticMeshNode* mesh, Node* material, Vec3 position);
   CameraNode* Camera(Vec3 target, float distance, Vec3 orientation);
   // The window pixel a world point lands on for the camera at this size.

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "render/RenderTarget.h"
+#include "scene/CameraNode.h"
+#include "scene/Drawable.h"
+#include "scene/Material.h"
+#include "scene/MeshNode.h"
+#include "scene/SceneNode.h"
+#include "scene/SolidMaterial.h"
+#include "shaders/Pass.h"
+#include "shaders/StubNode.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SceneKit.h"
+#include "timeline/FloatSplineNode.h"
+#include "timeline/FloatsToVec3Node.h"
+#include "timeline/MovieNode.h"
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 90;
+
+class MovieDraw : public ::testing::Test {
+ protected:
+  MovieDraw() : kit_(kWidth, kHeight) { movie_ = kit_.Make<MovieNode>(); }
+
+  // A scene of one box in front of the camera, lit by ambient light only.
+  SceneNode* BoxScene(Vec4 color, Vec3 halfSize, Drawable** box = nullptr) {
+    auto* scene = kit_.Make<SceneNode>();
+    scene->camera.Connect(camera_ ? camera_ : (camera_ = kit_.Camera({0, 0, 0}, 60, {0, 0, 0})));
+    scene->ambientFactor.DefaultNode().SetValue(1.0f);
+    SolidMaterial* material = kit_.Solid(color);
+    SceneKit::SetParameter(material, "specular", 0);
+    Drawable* drawable = kit_.Object(kit_.Box(halfSize), material, {0, 0, 0});
+    scene->drawables.Connect(drawable);
+    if (box) *box = drawable;
+    return scene;
+  }
+
+  // Clears colour and depth unless told otherwise.
+  ClipNode* Clip(SceneNode* scene, float start, float length, float track) {
+    auto* clip = kit_.Make<ClipNode>();
+    clip->clearColorBuffer.DefaultNode().SetValue(1);
+    clip->clearDepthBuffer.DefaultNode().SetValue(1);
+    clip->scene.Connect(scene);
+    clip->startTime.DefaultNode().SetValue(start);
+    clip->clipLength.DefaultNode().SetValue(length);
+    clip->track.DefaultNode().SetValue(track);
+    movie_->clips.Connect(clip);
+    return clip;
+  }
+
+  std::vector<uint8_t> Center() { return kit_.Pixel(kWidth / 2, kHeight / 2); }
+
+  SceneKit kit_;
+  MovieNode* movie_;
+  CameraNode* camera_ = nullptr;
+};
+
+TEST_F(MovieDraw, TracksDrawInOrderWithOnePostProcess) {
+  Clip(BoxScene({1, 0, 0, 1}, {10, 10, 1}), 0, 8, 3);
+  Clip(BoxScene({0, 0, 1, 1}, {10, 10, 1}), 0, 8, 0);
+  int32_t pingPong = kit_.Target().pingPongIndex;
+  LogCapture log;
+  movie_->Draw(kit_.Target(), 1);
+  kit_.SaveOutput("tracks");
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  auto center = Center();
+  EXPECT_GT(center[0], 200) << "track 3 draws after track 0";
+  EXPECT_LT(center[2], 40);
+  EXPECT_NE(kit_.Target().pingPongIndex, pingPong) << "one post-processing: an odd number of ping-pong swaps";
+  EXPECT_EQ(movie_->GetGlobals().gDirectToScreen, 0.0f);
+}
+
+TEST_F(MovieDraw, AfterPostprocessClipDrawsOnTopUnprocessed) {
+  Clip(BoxScene({0.5f, 0.5f, 0.5f, 1}, {30, 30, 1}), 0, 8, 0);
+  ClipNode* overlay = Clip(BoxScene({0, 0, 1, 1}, {2, 2, 1}), 0, 8, 2);
+  overlay->afterPostprocess.DefaultNode().SetValue(1);
+  overlay->clearColorBuffer.DefaultNode().SetValue(0);
+  movie_->Draw(kit_.Target(), 1);
+  kit_.SaveOutput("overlay");
+  auto center = Center();
+  center.resize(3);
+  EXPECT_EQ(center, (std::vector<uint8_t>{0, 0, 255}));
+  auto corner = kit_.Pixel(kWidth / 4, kHeight / 2);
+  EXPECT_EQ(corner[0], corner[2]) << "the processed grey stays around the overlay";
+  EXPECT_GT(corner[0], 60);
+  EXPECT_EQ(movie_->GetGlobals().gDirectToScreen, 1.0f);
+}
+
+TEST_F(MovieDraw, TwoAfterPostprocessClipsProcessTwice) {
+  for (float track : {1, 2}) {
+    ClipNode* clip = Clip(BoxScene({0, 1, 0, 1}, {2, 2, 1}), 0, 8, track);
+    clip->afterPostprocess.DefaultNode().SetValue(1);
+    clip->clearColorBuffer.DefaultNode().SetValue(0);
+  }
+  int32_t pingPong = kit_.Target().pingPongIndex;
+  movie_->Draw(kit_.Target(), 1);
+  EXPECT_EQ(kit_.Target().pingPongIndex, pingPong) << "two post-processings: an even number of swaps";
+}
+
+TEST_F(MovieDraw, CopyToSecondaryShowsThePreviousPicture) {
+  Clip(BoxScene({1, 0, 0, 1}, {30, 30, 1}), 0, 4, 0);
+  // A scene whose only object shows the secondary buffer on the whole screen.
+  auto* vertex = kit_.Make<StubNode>();
+  vertex->source.DefaultNode().SetValue(
+      ":name \"screen\"\n:input vec3 aPosition\nSHADER { gl_Position = vec4(aPosition.xy, 0.5, 1.0); }\n");
+  auto* fragment = kit_.Make<StubNode>();
+  fragment->source.DefaultNode().SetValue(
+      ":name \"secondary\"\n:output vec4 GBufferTargetA\n:global sampler2D gSecondaryTexture\n"
+      ":global vec2 gRenderTargetSizeRecip\n"
+      "SHADER { GBufferTargetA = vec4(texture(gSecondaryTexture, gl_FragCoord.xy * gRenderTargetSizeRecip).rgb, 1); }\n");
+  auto* pass = kit_.Make<Pass>();
+  pass->vertexShader.Connect(vertex);
+  pass->fragmentShader.Connect(fragment);
+  pass->faceMode.DefaultNode().SetValue(0.5f);
+  pass->blending.DefaultNode().SetValue(1);
+  auto* material = kit_.Make<Material>();
+  material->solidPass.Connect(pass);
+  auto* scene = kit_.Make<SceneNode>();
+  scene->camera.Connect(kit_.Camera({0, 0, 0}, 60, {0, 0, 0}));
+  scene->drawables.Connect(kit_.Object(kit_.Box({1, 1, 1}), material, {0, 0, 0}));
+  Clip(scene, 4, 4, 0)->copyToSecondaryBuffer.DefaultNode().SetValue(1);
+  movie_->Draw(kit_.Target(), 1);
+  auto before = Center();
+  movie_->Draw(kit_.Target(), 5);
+  kit_.SaveOutput("secondary");
+  auto after = Center();
+  for (int channel = 0; channel < 3; ++channel) EXPECT_NEAR(after[channel], before[channel], 4) << channel;
+  EXPECT_GT(before[0], 200);
+}
+
+TEST_F(MovieDraw, SplineMovesTheBoxWithTheClipTime) {
+  Drawable* box = nullptr;
+  SceneNode* scene = BoxScene({1, 1, 1, 1}, {3, 3, 3}, &box);
+  auto* spline = kit_.Make<FloatSplineNode>();
+  int32_t first = spline->AddKey(SplineComponentType::Base, 0, -15);
+  spline->SetLinear(SplineComponentType::Base, first, true);
+  spline->AddKey(SplineComponentType::Base, 4, 15);
+  auto* position = kit_.Make<FloatsToVec3Node>();
+  position->x.Connect(spline);
+  box->move.Connect(position);
+  Clip(scene, 10, 8, 0);
+  Vec2 left = SceneKit::Project(*camera_, {-15, 0, 3}, {kWidth, kHeight});
+  Vec2 right = SceneKit::Project(*camera_, {15, 0, 3}, {kWidth, kHeight});
+  auto brightness = [&](Vec2 p) { return kit_.Pixel(static_cast<int>(p.x), static_cast<int>(p.y))[0]; };
+  movie_->Draw(kit_.Target(), 10);
+  int leftAtStart = brightness(left), rightAtStart = brightness(right);
+  movie_->Draw(kit_.Target(), 14);
+  kit_.SaveOutput("spline");
+  EXPECT_GT(leftAtStart, 150);
+  EXPECT_LT(rightAtStart, 30);
+  EXPECT_LT(brightness(left), 30);
+  EXPECT_GT(brightness(right), 150);
+}
+
+TEST_F(MovieDraw, NoActiveClipClearsToBlack) {
+  Clip(BoxScene({1, 1, 1, 1}, {30, 30, 1}), 4, 4, 0);
+  movie_->Draw(kit_.Target(), 4);
+  EXPECT_GT(Center()[0], 100);
+  movie_->Draw(kit_.Target(), 8);
+  EXPECT_EQ(Center(), (std::vector<uint8_t>{0, 0, 0, 255})) << "the end of a clip is outside it";
+}
+
+}  // namespace
