@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/docbuilder/DocumentBuilder.h"
+
+// Shorthands over the document builder for the parts a production repeats:
+// materials, objects, cameras, animation curves, clips and overlays.
+namespace production {
+
+using docbuilder::Id;
+using docbuilder::SplineKey;
+using docbuilder::V3;
+using docbuilder::V4;
+
+constexpr float kBpm = 135.0f;
+constexpr float kBeatsPerBar = 4.0f;
+
+struct Spike {
+  float interval;
+  float intensity;
+  float length = 0.5f;
+  float easing = 2.0f;
+};
+
+class Builder {
+ public:
+  explicit Builder(const std::string& stubFolder);
+
+  docbuilder::Document& Doc() { return document_; }
+  // Adds the document and the graph of every node; returns the text.
+  std::string Finish(Id movie, Id properties);
+
+  Id Float(float value, const std::string& name = "");
+  Id Curve(const std::vector<SplineKey>& keys, const std::string& name = "");
+  Id SpikyCurve(const std::vector<SplineKey>& base, Spike spike, const std::string& name = "");
+  Id NoisyCurve(const std::vector<SplineKey>& base, float amplitude, float velocity, const std::string& name = "");
+  Id SteppedCurve(const std::vector<SplineKey>& steps, float stepLength, const std::string& name = "");
+  Id Vector(Id x, Id y, Id z, const std::string& name = "");
+  Id Mesh(const docbuilder::MeshData& mesh, const std::string& name);
+  Id Texture(const docbuilder::Image& image, const std::string& format, const std::string& name);
+  Id Solid(V4 color, float emissive, float specular, Id texture = 0, float textureScale = 1);
+  Id Object(Id mesh, Id material, V3 position, V3 rotation = {0, 0, 0}, float scale = 0);
+  Id Camera(Id distance, Id pitch, Id yaw, V3 target);
+  Id Scene(const std::string& name, Id camera, const std::vector<Id>& drawables, V3 light);
+  Id Clip(const std::string& name, Id scene, float startBeat, float lengthBeats, int track, bool clear = true);
+  // A textured or plain quad drawn over the processed picture.
+  Id Overlay(const std::string& name, Id texture, V4 rect, V4 tint, Id opacity);
+  // A custom pass from stub texts; parameters are the stub slots to wire.
+  Id Stub(const std::string& source, const std::string& name);
+  Id Pass(Id vertexStub, Id fragmentStub, float faceMode, float blending, const std::string& name);
+  std::string ReadStub(const std::string& name) const;
+
+ private:
+  docbuilder::Document document_;
+  std::string stubFolder_;
+  Id overlayVertex_ = 0;
+  Id quad_ = 0;
+};
+
+}  // namespace production
