@@ -1,22 +1,26 @@
 #include "app/Player.h"
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/BeatClock.h"
+#include "app/FrameSink.h"
 #include "core/Document.h"
 #include "core/FrameCallbacks.h"
 #include "core/Logger.h"
 #include "core/Node.h"
 #include "core/PropertiesNode.h"
 #include "core/System.h"
-#include "render/GlobalUniforms.h"
 #include "document/JSONDeserializer.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Window.h"
+#include "render/GlobalUniforms.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderPipeline.h"
 #include "render/RenderTarget.h"
@@ -30,9 +34,15 @@ namespace {
 constexpr int kAudioDevice = 1;
 constexpr int kSampleRate = 44100;
 constexpr const wchar_t* kMusicFile = L"demo.mp3";
+constexpr const char* kMusicPath = "demo.mp3";
 constexpr const wchar_t* kLoadingDocument = L"loading.qmx";
 constexpr const wchar_t* kMainDocument = L"demo.qmx";
 constexpr const wchar_t* kShaderFolder = L"engine/main/";
+constexpr int kDefaultWidth = 1280;
+constexpr int kDefaultHeight = 720;
+constexpr uint32_t kBlack = 0x000000;
+constexpr double kProgressInterval = 2.0;  // seconds between capture progress lines
+constexpr int kFailure = 1;
 // The stubs the engine itself builds programs from.
 const char* const kRequiredStubs[] = {"uber",
                                       "material/solid/solidPass-vertex",
@@ -70,7 +80,7 @@ void DrawMovie(MovieNode* movie, RenderTarget& screen, float time) {
   }
   GlobalUniforms globals{};
   screen.BindScreen(globals);
-  openGLAPI->Clear(true, true, 0x000000);
+  openGLAPI->Clear(true, true, kBlack);
 }
 
 platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio) {
@@ -87,16 +97,6 @@ platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio) {
   return audio.CreateStreamFromFile(kMusicFile);
 }
 
-float ReadTempo(Document* document) {
-  PropertiesNode* properties = document->properties.Get();
-  if (!properties) {
-    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"ReadTempo"), "Document has no properties node; tempo is %g BPM.",
-                  PropertiesNode::kDefaultBpm);
-    return PropertiesNode::kDefaultBpm;
-  }
-  return properties->bpm.GetValue();
-}
-
 bool HasRequiredStubs() {
   bool complete = true;
   for (const char* name : kRequiredStubs) {
@@ -108,15 +108,14 @@ bool HasRequiredStubs() {
   return complete;
 }
 
-void DestroyEngine() {
-  delete renderPipeline;
-  renderPipeline = nullptr;
-  delete stubLibrary;
-  stubLibrary = nullptr;
-  delete resourceManager;
-  resourceManager = nullptr;
-  delete openGLAPI;
-  openGLAPI = nullptr;
+float ReadTempo(Document* document) {
+  PropertiesNode* properties = document->properties.Get();
+  if (!properties) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"ReadTempo"), "Document has no properties node; tempo is %g BPM.",
+                  PropertiesNode::kDefaultBpm);
+    return PropertiesNode::kDefaultBpm;
+  }
+  return properties->bpm.GetValue();
 }
 
 void BringUpToDate(Document* document) {
@@ -125,70 +124,230 @@ void BringUpToDate(Document* document) {
   for (Node* node : nodes) node->Update();
 }
 
-void PlayMovie(platform::Window& window, RenderTarget& screen, MovieNode* movie, float tempoFactor, float length,
-               platform::AudioOutput& audio, platform::AudioOutput::Stream music) {
-  audio.SetPosition(music, audio.SecondsToBytes(music, 0.0));
-  audio.Play(music);
-  uint32_t start = platform::Milliseconds();
+void CallFrameCallbacks(float time) {
+  for (const FrameCallback& callback : FrameCallbacks()) callback(time);
+}
+
+platform::WindowOptions WindowFor(const PlayerOptions& options) {
+  platform::WindowOptions window;
+  if (options.Capturing() || options.windowed) {
+    window.fullscreen = false;
+    window.width = options.width ? options.width : kDefaultWidth;
+    window.height = options.height ? options.height : kDefaultHeight;
+  }
+  window.visible = !options.Capturing();
+  return window;
+}
+
+// The process-wide engine objects, made and released in the fixed order.
+class Engine {
+ public:
+  bool Start() {
+    openGLAPI = new OpenGLAPI();
+    resourceManager = new ResourceManager();
+    stubLibrary = new StubLibrary();
+    openGLAPI->ResetState();
+    ScanShaderFolder(kShaderFolder);
+    if (!HasRequiredStubs()) return false;
+    renderPipeline = new RenderPipeline();
+    return true;
+  }
+  ~Engine() {
+    delete renderPipeline;
+    renderPipeline = nullptr;
+    delete stubLibrary;
+    stubLibrary = nullptr;
+    delete resourceManager;
+    resourceManager = nullptr;
+    delete openGLAPI;
+    openGLAPI = nullptr;
+  }
+};
+
+// The part of the edit to play: from a beat to a later one.
+struct Span {
+  float from;
+  float to;
+};
+
+Span SpanOf(const PlayerOptions& options, float movieLength) {
+  return {options.fromBeat.value_or(0.0f), options.toBeat.value_or(movieLength)};
+}
+
+void Play(platform::Window& window, RenderTarget& screen, MovieNode* movie, float tempoFactor, Span span, bool loop,
+          platform::AudioOutput& audio, platform::AudioOutput::Stream music) {
+  const double musicStart = tempoFactor > 0 ? span.from / tempoFactor : 0.0;
   bool running = true;
   while (running) {
-    if (!window.PumpOneEvent()) break;
-    if (window.IsEscapeDown()) break;
-    float t = BeatClock::BeatTime(start, platform::Milliseconds(), tempoFactor);
-    if (BeatClock::HasEnded(t, length)) break;
-    for (const FrameCallback& callback : FrameCallbacks()) callback(t);
-    DrawMovie(movie, screen, t);
-    window.SwapBuffers();
+    audio.SetPosition(music, audio.SecondsToBytes(music, musicStart));
+    audio.Play(music);
+    uint32_t start = platform::Milliseconds();
+    while (true) {
+      if (!window.PumpOneEvent() || window.IsEscapeDown()) {
+        running = false;
+        break;
+      }
+      float t = span.from + BeatClock::BeatTime(start, platform::Milliseconds(), tempoFactor);
+      if (BeatClock::HasEnded(t, span.to)) break;
+      CallFrameCallbacks(t);
+      DrawMovie(movie, screen, t);
+      window.SwapBuffers();
+    }
+    running = running && loop;
   }
+}
+
+// An offscreen picture of the capture size that the movie draws into in
+// place of the window.
+class OffscreenOutput {
+ public:
+  OffscreenOutput(int width, int height) : width_(width), height_(height) {
+    color_ = resourceManager->CreateTexture(width, height, TextureFormat::RGBA8, nullptr, false, false);
+    depth_ = resourceManager->CreateTexture(width, height, TextureFormat::Depth, nullptr, false, false);
+    framebuffer_ = openGLAPI->CreateFrameBuffer(depth_->name, color_->name, false);
+  }
+  ~OffscreenOutput() {
+    openGLAPI->DeleteFrameBuffer(framebuffer_);
+    resourceManager->DeleteTexture(color_);
+    resourceManager->DeleteTexture(depth_);
+  }
+  uint32_t Framebuffer() const { return framebuffer_; }
+  std::vector<uint8_t> Read() {
+    openGLAPI->BindFrameBuffer(framebuffer_);
+    std::vector<uint8_t> pixels = openGLAPI->ReadPixels(0, 0, width_, height_);
+    // Direct draws may leave alpha below 1; frames are opaque.
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+    return pixels;
+  }
+
+ private:
+  int width_;
+  int height_;
+  Texture* color_;
+  Texture* depth_;
+  uint32_t framebuffer_;
+};
+
+int64_t CaptureFrameCount(Span span, float beatsPerMinute, double framesPerSecond) {
+  double seconds = (span.to - span.from) * BeatClock::kSecondsPerMinute / beatsPerMinute;
+  return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(seconds * framesPerSecond - 1e-9)));
+}
+
+int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget& screen, OffscreenOutput& output,
+            MovieNode* movie, float beatsPerMinute, Span span) {
+  if (!(beatsPerMinute > 0)) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "A tempo of %g BPM never moves; nothing to capture.",
+                  beatsPerMinute);
+    return kFailure;
+  }
+  const int width = screen.Width(), height = screen.Height();
+  const int64_t frames = CaptureFrameCount(span, beatsPerMinute, options.framesPerSecond);
+  const double duration = frames / options.framesPerSecond;
+  std::vector<std::unique_ptr<FrameSink>> sinks;
+  std::string error;
+  if (!options.captureFolder.empty()) sinks.push_back(MakePngFolderSink(options.captureFolder, width, height, &error));
+  if (!options.videoFile.empty()) {
+    double musicStart = span.from * BeatClock::kSecondsPerMinute / beatsPerMinute;
+    sinks.push_back(MakeVideoSink(options.videoFile, width, height, options.fps, kMusicPath, musicStart, duration,
+                                  &error));
+  }
+  for (const auto& sink : sinks) {
+    if (!sink) {
+      Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "Cannot capture: %s.", error.c_str());
+      return kFailure;
+    }
+  }
+  auto began = std::chrono::steady_clock::now();
+  double lastReport = 0;
+  for (int64_t k = 0; k < frames; ++k) {
+    window.PumpOneEvent();
+    double seconds = static_cast<double>(k) / options.framesPerSecond;
+    float t = static_cast<float>(span.from + seconds * beatsPerMinute / BeatClock::kSecondsPerMinute);
+    CallFrameCallbacks(t);
+    DrawMovie(movie, screen, t);
+    std::vector<uint8_t> pixels = output.Read();
+    for (const auto& sink : sinks) {
+      if (!sink->Write(pixels)) {
+        Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "Writing frame %lld failed.", static_cast<long long>(k));
+        return kFailure;
+      }
+    }
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    if (elapsed - lastReport >= kProgressInterval || k + 1 == frames) {
+      lastReport = elapsed;
+      double rate = (k + 1) / std::max(elapsed, 1e-6);
+      std::fprintf(stderr, "capture: frame %lld of %lld, %.1f frames per second, %.0f s left\n",
+                   static_cast<long long>(k + 1), static_cast<long long>(frames), rate, (frames - k - 1) / rate);
+    }
+  }
+  for (const auto& sink : sinks) {
+    if (!sink->Finish()) {
+      Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "Finishing the capture failed.");
+      return kFailure;
+    }
+  }
+  std::fprintf(stderr, "capture: %lld frames of %dx%d at %s frames per second (%.3f s) written%s%s%s%s\n",
+               static_cast<long long>(frames), width, height, options.fps.c_str(), duration,
+               options.captureFolder.empty() ? "" : " to ", options.captureFolder.c_str(),
+               options.videoFile.empty() ? "" : " to ", options.videoFile.c_str());
+  return 0;
 }
 
 }  // namespace
 
-int RunPlayer() {
+int RunPlayer(const PlayerOptions& options) {
   Logger::AddSink(LogSink(nullptr, &DebugOutputSink));
   platform::AudioOutput audio;
-  platform::AudioOutput::Stream music = OpenMusic(audio);
+  platform::AudioOutput::Stream music = options.Capturing() ? 0 : OpenMusic(audio);
 
   std::string error;
-  std::unique_ptr<platform::Window> window = platform::Window::Create(platform::WindowOptions{}, &error);
+  std::unique_ptr<platform::Window> window = platform::Window::Create(WindowFor(options), &error);
   if (!window) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"RunPlayer"), "Cannot open the window: %s", error.c_str());
-    return 1;
+    return kFailure;
   }
-  openGLAPI = new OpenGLAPI();
-  resourceManager = new ResourceManager();
-  stubLibrary = new StubLibrary();
-  openGLAPI->ResetState();
-  ScanShaderFolder(kShaderFolder);
-  if (!HasRequiredStubs()) {
-    DestroyEngine();
-    audio.Close();
-    return 1;
+  if (options.vsync) window->SetSwapInterval(*options.vsync ? 1 : 0);
+  int exitCode = 0;
+  {
+    Engine engine;
+    if (!engine.Start()) {
+      audio.Close();
+      return kFailure;
+    }
+    // Lives to the end of the process, like the documents that draw into it.
+    auto* screen = new RenderTarget({static_cast<float>(window->Width()), static_cast<float>(window->Height())});
+    std::unique_ptr<OffscreenOutput> output;
+    if (options.Capturing()) {
+      output = std::make_unique<OffscreenOutput>(screen->Width(), screen->Height());
+      screen->outputFramebuffer = output->Framebuffer();
+    }
+
+    Document* loading = LoadDocumentFile(kLoadingDocument);
+    DrawMovie(MovieOf(loading), *screen, 0.0f);
+    window->SwapBuffers();
+
+    Document* document = LoadDocumentFile(kMainDocument);
+    if (document) {
+      BringUpToDate(document);
+      MovieNode* movie = MovieOf(document);
+      if (!movie) Logger::Print(LogLevel::Warning, LOG_PREFIX(L"RunPlayer"), "Document has no movie to play.");
+      Span span = SpanOf(options, movie ? movie->GetLength() : 0.0f);
+      float beatsPerMinute = ReadTempo(document);
+      BeatClock::WarmUp([&](float t) {
+        DrawMovie(movie, *screen, t);
+        openGLAPI->ClearBuffers(true, true);
+        window->SwapBuffers();
+      });
+      if (options.Capturing()) {
+        exitCode = Capture(options, *window, *screen, *output, movie, beatsPerMinute, span);
+      } else {
+        Play(*window, *screen, movie, BeatClock::TempoFactor(beatsPerMinute), span, options.loop, audio, music);
+      }
+    } else if (options.Capturing()) {
+      exitCode = kFailure;
+    }
+    screen->outputFramebuffer = 0;
   }
-  renderPipeline = new RenderPipeline();
-  // Lives to the end of the process, like the documents that draw into it.
-  auto* screen = new RenderTarget({static_cast<float>(window->Width()), static_cast<float>(window->Height())});
-
-  Document* loading = LoadDocumentFile(kLoadingDocument);
-  DrawMovie(MovieOf(loading), *screen, 0.0f);
-  window->SwapBuffers();
-
-  Document* document = LoadDocumentFile(kMainDocument);
-  if (document) {
-    BringUpToDate(document);
-    MovieNode* movie = MovieOf(document);
-    if (!movie) Logger::Print(LogLevel::Warning, LOG_PREFIX(L"RunPlayer"), "Document has no movie to play.");
-    float length = movie ? movie->GetLength() : 0.0f;
-    float tempoFactor = BeatClock::TempoFactor(ReadTempo(document));
-    BeatClock::WarmUp([&](float t) {
-      DrawMovie(movie, *screen, t);
-      openGLAPI->ClearBuffers(true, true);
-      window->SwapBuffers();
-    });
-    PlayMovie(*window, *screen, movie, tempoFactor, length, audio, music);
-  }
-
-  DestroyEngine();
   audio.Close();
-  return 0;
+  return exitCode;
 }

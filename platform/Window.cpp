@@ -79,6 +79,8 @@ Window::~Window() {
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
 
+void Window::SetSwapInterval(int interval) { SDL_GL_SetSwapInterval(interval); }
+
 bool Window::PumpOneEvent() {
   // Pumping also refreshes the keyboard state that IsEscapeDown reads.
   SDL_PumpEvents();

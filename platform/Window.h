@@ -24,6 +24,8 @@ class Window {
   int Width() const { return width_; }
   int Height() const { return height_; }
   void SwapBuffers();
+  // 1 waits for the display between frames, 0 does not.
+  void SetSwapInterval(int interval);
   // Handles at most one pending event. Returns false once the window was closed.
   bool PumpOneEvent();
   // Down now, or pressed since the last call.

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Logger.h"
 #include "core/NodeType.h"
@@ -149,6 +150,14 @@ OpenGLAPI::OpenGLAPI() {
     ReportVersion();
     glEnable(GL_MULTISAMPLE);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    // Mesa's software rasterizers filter anisotropically at a cost of many
+    // seconds per frame; there trilinear filtering alone keeps the picture moving.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"))) {
+      anisotropicFiltering = false;
+      Logger::Print(LogLevel::Info, LOG_PREFIX(L"OpenGLAPI::OpenGLAPI"),
+                    "Software renderer (%s): textures are filtered without anisotropy.", renderer);
+    }
   }
   ResetState();
 }
@@ -327,7 +336,7 @@ uint32_t OpenGLAPI::CreateTexture(int32_t width, int32_t height, int32_t format,
   } else {
     if (mipmaps) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-      glTexParameterf(GL_TEXTURE_2D, kTextureMaxAnisotropy, kMaxAnisotropy);
+      if (anisotropicFiltering) glTexParameterf(GL_TEXTURE_2D, kTextureMaxAnisotropy, kMaxAnisotropy);
     } else {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }

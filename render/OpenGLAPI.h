@@ -115,6 +115,7 @@ class OpenGLAPI {
   bool blendEnabled = false;
   uint32_t clearColor = 0;
   int32_t maxTextureSize = 0;
+  bool anisotropicFiltering = true;
 };
 
 // Created by the player once the context is current; null otherwise.

@@ -53,6 +53,7 @@ SolidMaterial::SolidMaterial() : Node(NodeType::Material), ownerLink_(NodeType::
   pass_.faceMode.DefaultNode().SetValue(kCullFrontFaces);
   material_.solidPass.Connect(&pass_);
   ownerLink_.Connect(&material_);
+  fragmentStub_.Update();
   ExposeFragmentParameters();
 }
 
@@ -64,8 +65,10 @@ SolidMaterial::~SolidMaterial() {
 Node* SolidMaterial::Resolve() { return &material_; }
 
 void SolidMaterial::ExposeFragmentParameters() {
+  // No update here: the stub re-analyses when its pass next builds, and then
+  // tells us again. Updating from this handler would analyse a text that is
+  // only passing through, such as the empty one left when the library goes.
   ClearSlots();
-  fragmentStub_.Update();
   for (Slot* slot : fragmentStub_.GetInputSlots()) AddSlot(slot, true, true);
 }
 

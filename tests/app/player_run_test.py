@@ -21,6 +21,7 @@ SHORT_DOCUMENT = """{"nodes":[
 EXPECTED_PREFIXES = (
     "[WinMain():100]: dev ",
     "[OpenGLAPI::OpenGLAPI():75]: OpenGL version ",
+    "[OpenGLAPI::OpenGLAPI():",  # the software renderer's filtering notice
     "[System::ReadFile():27]: Reading file done: ",
     "[JSONDeserializer::JSONDeserializer():",
     "[ShaderBuilder::ShaderBuilder():48]: Analyzing stubs",

@@ -1,0 +1,120 @@
+#include "app/Options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr double kMaxFramesPerSecond = 1000;
+constexpr int kMaxSide = 16384;
+
+bool ParseNumber(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(*value);
+}
+
+bool ParseRate(const std::string& text, double* rate) {
+  size_t slash = text.find('/');
+  if (slash == std::string::npos) return ParseNumber(text, rate) && *rate > 0 && *rate <= kMaxFramesPerSecond;
+  double numerator = 0, denominator = 0;
+  if (!ParseNumber(text.substr(0, slash), &numerator) || !ParseNumber(text.substr(slash + 1), &denominator) ||
+      denominator <= 0) {
+    return false;
+  }
+  *rate = numerator / denominator;
+  return *rate > 0 && *rate <= kMaxFramesPerSecond;
+}
+
+bool ParseSize(const std::string& text, int* width, int* height) {
+  size_t x = text.find('x');
+  double w = 0, h = 0;
+  if (x == std::string::npos || !ParseNumber(text.substr(0, x), &w) || !ParseNumber(text.substr(x + 1), &h)) {
+    return false;
+  }
+  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || w != std::floor(w) || h != std::floor(h)) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
+}  // namespace
+
+const char* Usage() {
+  return "usage: player [options]\n"
+         "Plays the production in the working directory: demo.mp3, loading.qmx, demo.qmx, engine/main/.\n"
+         "  --help             show this text\n"
+         "  --windowed         play in a window instead of full screen\n"
+         "  --size WxH         window or capture size in pixels (capture default 1280x720)\n"
+         "  --loop             start again at the end, until Escape\n"
+         "  --vsync on|off     wait for the display between frames, or not\n"
+         "  --capture DIR      render every frame to DIR/frame-000000.png, no window or sound\n"
+         "  --video FILE       render to a video with the music (needs ffmpeg)\n"
+         "  --fps N            capture frame rate, such as 60, 59.94 or 60000/1001 (default 60)\n"
+         "  --from BEAT        start at this beat\n"
+         "  --to BEAT          end at this beat (default: the end of the movie)\n";
+}
+
+bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    auto value = [&](std::string* out) {
+      if (i + 1 >= argc) {
+        *error = option + " needs a value";
+        return false;
+      }
+      *out = argv[++i];
+      return true;
+    };
+    std::string text;
+    double number;
+    if (option == "--help" || option == "-h") {
+      options->help = true;
+    } else if (option == "--windowed") {
+      options->windowed = true;
+    } else if (option == "--loop") {
+      options->loop = true;
+    } else if (option == "--size") {
+      if (!value(&text)) return false;
+      if (!ParseSize(text, &options->width, &options->height)) {
+        *error = "--size wants WIDTHxHEIGHT in pixels, such as 1280x720, not '" + text + "'";
+        return false;
+      }
+    } else if (option == "--vsync") {
+      if (!value(&text)) return false;
+      if (text != "on" && text != "off") {
+        *error = "--vsync wants on or off, not '" + text + "'";
+        return false;
+      }
+      options->vsync = text == "on";
+    } else if (option == "--capture") {
+      if (!value(&options->captureFolder)) return false;
+    } else if (option == "--video") {
+      if (!value(&options->videoFile)) return false;
+    } else if (option == "--fps") {
+      if (!value(&text)) return false;
+      if (!ParseRate(text, &options->framesPerSecond)) {
+        *error = "--fps wants a rate above 0 and up to 1000, such as 60, 59.94 or 60000/1001, not '" + text + "'";
+        return false;
+      }
+      options->fps = text;
+    } else if (option == "--from" || option == "--to") {
+      if (!value(&text)) return false;
+      if (!ParseNumber(text, &number) || number < 0) {
+        *error = option + " wants a beat of 0 or more, not '" + text + "'";
+        return false;
+      }
+      (option == "--from" ? options->fromBeat : options->toBeat) = static_cast<float>(number);
+    } else {
+      *error = "unknown option '" + option + "'";
+      return false;
+    }
+  }
+  if (options->fromBeat && options->toBeat && *options->toBeat <= *options->fromBeat) {
+    *error = "--to must come after --from";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// What the command line asks for. With no arguments the player plays full
+// screen in real time, as it always has; every option only adds.
+struct PlayerOptions {
+  bool help = false;
+  bool windowed = false;
+  int width = 0;  // 0: the desktop size, or 1280 x 720 when capturing
+  int height = 0;
+  bool loop = false;
+  std::optional<bool> vsync;
+  std::string captureFolder;
+  std::string videoFile;
+  std::string fps = "60";  // as given, for ffmpeg; also "60000/1001"
+  double framesPerSecond = 60;
+  std::optional<float> fromBeat;
+  std::optional<float> toBeat;
+
+  bool Capturing() const { return !captureFolder.empty() || !videoFile.empty(); }
+};
+
+// False with a one-line reason when the arguments make no sense.
+bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std::string* error);
+const char* Usage();

@@ -1,0 +1,70 @@
+#include "platform/Process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace platform {
+
+std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return nullptr;
+  // A reader that quits early must not kill us with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return nullptr;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[0]);
+  if (result != 0) {
+    close(pipeEnds[1]);
+    return nullptr;
+  }
+  std::unique_ptr<ChildProcess> process(new ChildProcess());
+  process->pid_ = pid;
+  process->input_ = pipeEnds[1];
+  return process;
+}
+
+ChildProcess::~ChildProcess() { Finish(); }
+
+bool ChildProcess::Write(const void* data, size_t bytes) {
+  const char* p = static_cast<const char*>(data);
+  while (bytes > 0 && input_ >= 0) {
+    ssize_t written = write(input_, p, bytes);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += written;
+    bytes -= static_cast<size_t>(written);
+  }
+  return input_ >= 0;
+}
+
+int ChildProcess::Finish() {
+  if (input_ >= 0) {
+    close(input_);
+    input_ = -1;
+  }
+  if (pid_ < 0) return -1;
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace platform
