@@ -333,11 +333,14 @@ int RunPlayer(const PlayerOptions& options) {
       if (!movie) Logger::Print(LogLevel::Warning, LOG_PREFIX(L"RunPlayer"), "Document has no movie to play.");
       Span span = SpanOf(options, movie ? movie->GetLength() : 0.0f);
       float beatsPerMinute = ReadTempo(document);
-      BeatClock::WarmUp([&](float t) {
-        DrawMovie(movie, *screen, t);
-        openGLAPI->ClearBuffers(true, true);
-        window->SwapBuffers();
-      });
+      // The warm-up only keeps compiles out of timed frames; a capture has no clock.
+      if (!options.Capturing()) {
+        BeatClock::WarmUp([&](float t) {
+          DrawMovie(movie, *screen, t);
+          openGLAPI->ClearBuffers(true, true);
+          window->SwapBuffers();
+        });
+      }
       if (options.Capturing()) {
         exitCode = Capture(options, *window, *screen, *output, movie, beatsPerMinute, span);
       } else {

@@ -1,0 +1,168 @@
+"""Captures the production with the player: determinism, frame counts at
+whole and fractional rates, the video with its music, golden pictures and
+the options' errors. UPDATE_GOLDEN=1 rewrites the golden pictures."""
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+PLAYER = os.environ["PLAYER"]
+PRODUCTION = os.environ["PRODUCTION"]
+ENGINE_STUBS = os.environ["ENGINE_STUBS"]
+GOLDEN = os.environ["GOLDEN"]
+BPM = 135.0
+SIZE = "160x90"
+# llvmpipe draws the same picture for the same build; allow for small
+# differences between builds of the same sources.
+TOLERANCE = 12
+ALLOWED_OFF_PIXELS = 0.01
+GOLDEN_BEATS = (20, 48, 100, 150, 240)
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+
+
+def run_player(folder, *arguments):
+    result = subprocess.run([PLAYER, *arguments], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, timeout=600)
+    return result.returncode, result.stderr
+
+
+def capture(folder, name, *arguments):
+    code, log = run_player(folder, "--capture", name, "--size", SIZE, *arguments)
+    check(code == 0, "capture %s %s: exit code %d\n%s" % (name, arguments, code, log[-2000:]))
+    return sorted(os.listdir(os.path.join(folder, name))) if code == 0 else []
+
+
+def read_png(path):
+    """The RGBA rows of a PNG written by libpng (8-bit RGBA, any filter)."""
+    data = open(path, "rb").read()
+    position, chunks, width, height = 8, b"", 0, 0
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            chunks += body
+        position += 12 + length
+    raw, stride, rows, previous = zlib.decompress(chunks), width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - 4] if x >= 4 else 0
+            up = previous[x]
+            corner = previous[x - 4] if x >= 4 else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(line)
+        previous = line
+    return width, height, rows
+
+
+def test_same_range_gives_the_same_frames(folder):
+    first = capture(folder, "first", "--from", "64", "--to", "66", "--fps", "5")
+    second = capture(folder, "second", "--from", "64", "--to", "66", "--fps", "5")
+    check(first and first == second, "determinism: the same frames are written")
+    for name in first:
+        a = open(os.path.join(folder, "first", name), "rb").read()
+        b = open(os.path.join(folder, "second", name), "rb").read()
+        check(a == b, "determinism: %s is identical in both captures" % name)
+
+
+def test_frame_counts_follow_rate_and_tempo(folder):
+    seconds = 8 * 60 / BPM
+    for fps, rate in (("30", 30.0), ("59.94", 59.94), ("60000/1001", 60000 / 1001)):
+        name = "count-" + fps.replace("/", "-")
+        frames = capture(folder, name, "--from", "0", "--to", "8", "--fps", fps)
+        expected = math.ceil(seconds * rate - 1e-9)
+        check(len(frames) == expected, "fps %s: %d frames, expected %d" % (fps, len(frames), expected))
+
+
+def test_video_has_its_frames_and_music(folder):
+    code, log = run_player(folder, "--video", "clip.mp4", "--size", SIZE, "--fps", "30", "--from", "60", "--to", "68")
+    check(code == 0, "video: exit code %d\n%s" % (code, log[-2000:]))
+    if code != 0:
+        return
+    probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                            "stream=codec_type,nb_read_frames,duration", "-of", "csv=p=0",
+                            os.path.join(folder, "clip.mp4")], stdout=subprocess.PIPE, text=True).stdout.split()
+    streams = {line.split(",")[0]: line.split(",")[1:] for line in probe}
+    expected_frames = math.ceil(8 * 60 / BPM * 30 - 1e-9)
+    check("video" in streams and int(streams["video"][1]) == expected_frames,
+          "video: %s frames, expected %d" % (streams.get("video"), expected_frames))
+    check("audio" in streams, "video: has the music")
+    if "audio" in streams and "video" in streams:
+        check(abs(float(streams["audio"][0]) - float(streams["video"][0])) < 0.05,
+              "video: music and picture last as long: %s" % streams)
+
+
+def test_golden_pictures(folder):
+    for beat in GOLDEN_BEATS:
+        name = "golden-%d" % beat
+        frames = capture(folder, name, "--from", str(beat), "--to", str(beat + 0.1), "--fps", "1")
+        if not frames:
+            continue
+        captured = os.path.join(folder, name, frames[0])
+        golden = os.path.join(GOLDEN, "beat-%d.png" % beat)
+        if os.environ.get("UPDATE_GOLDEN"):
+            shutil.copy(captured, golden)
+            continue
+        if not os.path.exists(golden):
+            check(False, "golden: %s is missing (UPDATE_GOLDEN=1 writes it)" % golden)
+            continue
+        w1, h1, a = read_png(captured)
+        w2, h2, b = read_png(golden)
+        check((w1, h1) == (w2, h2), "golden %d: size" % beat)
+        if (w1, h1) != (w2, h2):
+            continue
+        off = sum(1 for y in range(h1) for x in range(w1 * 4) if abs(a[y][x] - b[y][x]) > TOLERANCE)
+        check(off <= ALLOWED_OFF_PIXELS * w1 * h1 * 4, "golden %d: %d values differ by more than %d" %
+              (beat, off, TOLERANCE))
+
+
+def test_bad_options_are_refused(folder):
+    for arguments, message in ((["--bogus"], "unknown option '--bogus'"), (["--fps", "0"], "--fps wants"),
+                               (["--size", "12"], "--size wants"), (["--from", "8", "--to", "4"], "--to must"),
+                               (["--vsync"], "--vsync needs a value")):
+        code, log = run_player(folder, *arguments)
+        lines = log.splitlines()
+        check(code == 2 and lines and lines[0] == "player: " + message if message.endswith("'") or
+              message.endswith("value") else code == 2 and lines and lines[0].startswith("player: " + message),
+              "options %s: exit %d, %r" % (arguments, code, lines[:1]))
+        check("usage: player" in log, "options %s: the usage follows" % arguments)
+
+
+TESTS = (test_bad_options_are_refused, test_same_range_gives_the_same_frames, test_frame_counts_follow_rate_and_tempo,
+         test_video_has_its_frames_and_music, test_golden_pictures)
+
+with tempfile.TemporaryDirectory() as folder:
+    for name in ("loading.qmx", "demo.qmx", "demo.mp3"):
+        shutil.copy(os.path.join(PRODUCTION, name), folder)
+    os.makedirs(os.path.join(folder, "engine"))
+    os.symlink(ENGINE_STUBS, os.path.join(folder, "engine", "main"))
+    failed_tests = 0
+    for test in TESTS:
+        before = len(failures)
+        print("RUN", test.__name__, flush=True)
+        test(folder)
+        failed_tests += len(failures) > before
+print("captures: %d of %d passed" % (len(TESTS) - failed_tests, len(TESTS)))
+sys.exit(1 if failures else 0)
