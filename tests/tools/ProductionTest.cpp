@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <cmath>
+#include <set>
+
+#include "core/Document.h"
+#include "core/NodeClass.h"
+#include "core/PropertiesNode.h"
+#include "document/Base64.h"
+#include "document/JSONDeserializer.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SceneKit.h"
+#include "timeline/MovieNode.h"
+#include "tools/docbuilder/DocumentBuilder.h"
+#include "tools/docbuilder/Geometry.h"
+#include "tools/production/Production.h"
+
+namespace {
+
+std::set<std::string> NodeTypesIn(const std::string& json) {
+  rapidjson::Document dom;
+  dom.Parse(json.c_str());
+  std::set<std::string> types;
+  for (const auto& entry : dom["nodes"].GetArray()) types.insert(entry["node"].GetString());
+  return types;
+}
+
+TEST(Production, DocumentsLoadThroughThePlayersLoaderWithoutAnError) {
+  SceneKit kit(64, 36);  // the engine's stubs and pipeline, as the player has them
+  LogCapture log;
+  std::string demo = MakeDemoDocument(ENGINE_STUBS_DIR);
+  Document* document = LoadDocumentFromText(demo);
+  Document* loading = LoadDocumentFromText(MakeLoadingDocument(ENGINE_STUBS_DIR));
+  ASSERT_NE(document, nullptr);
+  ASSERT_NE(loading, nullptr);
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  EXPECT_EQ(document->movie.Get()->GetLength(), 256.0f);
+  EXPECT_EQ(document->properties.Get()->bpm.GetValue(), 135.0f);
+  std::set<std::string> used = NodeTypesIn(demo);
+  for (const std::string& type : NodeClassRegistry::Get().GetNames()) EXPECT_TRUE(used.count(type)) << type;
+  int tracks = 0;
+  for (int i = 0; i < MovieNode::kTrackCount; ++i) tracks += !document->movie.Get()->GetTrack(i).empty();
+  EXPECT_GE(tracks, 3);
+}
+
+TEST(DocumentBuilder, Base64RoundTripsThroughTheLoadersDecoder) {
+  for (size_t length : {0, 1, 2, 3, 4, 5, 255}) {
+    std::vector<uint8_t> bytes(length);
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+    std::string decoded = Base64Decode(docbuilder::Base64Encode(bytes));
+    EXPECT_EQ(std::vector<uint8_t>(decoded.begin(), decoded.end()), bytes) << length;
+  }
+}
+
+TEST(DocumentBuilder, MeshesTurnClockwiseSeenFromOutside) {
+  for (const docbuilder::MeshData& mesh :
+       {docbuilder::Box({1, 2, 3}), docbuilder::Sphere(2, 12, 6), docbuilder::Torus(4, 1, 16, 8)}) {
+    const std::vector<float>& v = mesh.vertices;
+    for (size_t i = 0; i < mesh.indices.size(); i += 3) {
+      auto p = [&](int k) {
+        const float* f = &v[mesh.indices[i + k] * docbuilder::MeshData::kFloatsPerVertex];
+        return Vec3{f[0], f[1], f[2]};
+      };
+      const float* n = &v[mesh.indices[i] * docbuilder::MeshData::kFloatsPerVertex + 5];
+      Vec3 face = Cross(p(1) - p(0), p(2) - p(0));
+      if (Length(face) < 1e-6f) continue;  // the poles of a sphere
+      EXPECT_LE(face.x * n[0] + face.y * n[1] + face.z * n[2], 0) << "triangle " << i / 3;
+    }
+  }
+}
+
+TEST(DocumentBuilder, EncodesTheFourFormatsInBlueGreenRedAlphaOrder) {
+  docbuilder::Image red;
+  red.width = red.height = 1;
+  red.rgba = {1, 0, 0, 1};
+  EXPECT_EQ(docbuilder::Encode(red, "RGBA8").bytes, (std::vector<uint8_t>{0, 0, 255, 255}));
+  EXPECT_EQ(docbuilder::Encode(red, "RGBA16").bytes.size(), 8u);
+  EXPECT_EQ(docbuilder::ToHalf(1.0f), 0x3C00);
+  EXPECT_EQ(docbuilder::Encode(red, "RGBA16F").bytes[4], 0x00);
+  EXPECT_EQ(docbuilder::Encode(red, "RGBA16F").bytes[5], 0x3C);
+  EXPECT_EQ(docbuilder::Encode(red, "RGBA32F").bytes.size(), 16u);
+}
+
+}  // namespace
