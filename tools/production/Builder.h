@@ -55,7 +55,6 @@ class Builder {
  private:
   docbuilder::Document document_;
   std::string stubFolder_;
-  Id overlayVertex_ = 0;
   Id quad_ = 0;
 };
 
