@@ -1,4 +1,5 @@
 #include "document/JSONDeserializer.h"
+#include "document/JsonMember.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -90,13 +91,8 @@ bool Parse(const std::string& text, rapidjson::Document& dom) {
   return true;
 }
 
-const Value* Member(const Value& object, const char* name) {
-  auto found = object.FindMember(name);
-  return found == object.MemberEnd() ? nullptr : &found->value;
-}
-
 bool ReadFloatMember(const Value& object, const char* name, float* out) {
-  const Value* value = Member(object, name);
+  const Value* value = JsonMember(object, name);
   if (!value || !value->IsNumber()) return false;
   *out = static_cast<float>(value->GetDouble());
   return true;
@@ -139,7 +135,7 @@ bool ReadVec4(const Value& object, Vec4* out) {
 JSONDeserializer::JSONDeserializer(const std::string& text) : textLength(text.size()) {
   rapidjson::Document dom;
   if (!Parse(text, dom)) return;
-  const Value* nodes = dom.IsObject() ? Member(dom, "nodes") : nullptr;
+  const Value* nodes = dom.IsObject() ? JsonMember(dom, "nodes") : nullptr;
   if (!nodes || !nodes->IsArray()) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
                   "Document has no \"nodes\" array; not loaded.");
@@ -158,13 +154,13 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
                   "Node entry %zu is not an object; skipped.", index);
     return;
   }
-  const Value* id = Member(entry, "id");
+  const Value* id = JsonMember(entry, "id");
   if (!id || !id->IsInt()) {
     ReportEntry(index, 0, false, "skipped, it has no integer member", "id");
     return;
   }
   int32_t nodeId = id->GetInt();
-  const Value* type = Member(entry, "node");
+  const Value* type = JsonMember(entry, "node");
   if (!type || !type->IsString()) {
     ReportEntry(index, nodeId, true, "skipped, it has no string member", "node");
     skippedIds.insert(nodeId);
@@ -180,14 +176,14 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
   Node* node = nodeClass->Create();
   nodesById[nodeId] = node;
   skippedIds.erase(nodeId);
-  if (const Value* name = Member(entry, "name")) {
+  if (const Value* name = JsonMember(entry, "name")) {
     if (name->IsString()) {
       node->SetName(std::string(name->GetString(), name->GetStringLength()));
     } else {
       ReportEntry(index, nodeId, true, "ignored member that is not a string", "name");
     }
   }
-  if (const Value* position = Member(entry, "position")) {
+  if (const Value* position = JsonMember(entry, "position")) {
     Vec2 p;
     if (ReadVec2(*position, &p)) {
       node->SetPosition(p.x, p.y);
@@ -208,7 +204,7 @@ void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& en
     }
   } else if (typeName == "Vec3") {
     Vec3 value;
-    const Value* member = Member(entry, "value");
+    const Value* member = JsonMember(entry, "value");
     if (member && ReadVec3(*member, &value)) {
       static_cast<Vec3Node*>(node)->SetValue(value);
     } else {
@@ -216,7 +212,7 @@ void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& en
     }
   } else if (typeName == "Vec4") {
     Vec4 value;
-    const Value* member = Member(entry, "value");
+    const Value* member = JsonMember(entry, "value");
     if (member && ReadVec4(*member, &value)) {
       static_cast<Vec4Node*>(node)->SetValue(value);
     } else {
@@ -225,7 +221,7 @@ void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& en
   } else if (typeName == "Document") {
     document = static_cast<Document*>(node);
   } else if (typeName == "Stub") {
-    const Value* source = Member(entry, "source");
+    const Value* source = JsonMember(entry, "source");
     if (!source || !source->IsString()) {
       ReportEntry(0, id, true, "has no string member", "source");
       return;
@@ -245,13 +241,13 @@ void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& en
 
 void JSONDeserializer::ConnectSlots(const Value& entry, size_t index) {
   if (!entry.IsObject()) return;
-  const Value* id = Member(entry, "id");
+  const Value* id = JsonMember(entry, "id");
   if (!id || !id->IsInt()) return;
   int32_t nodeId = id->GetInt();
   auto found = nodesById.find(nodeId);
   if (found == nodesById.end()) return;
   Node* node = found->second;
-  const Value* slots = Member(entry, "slots");
+  const Value* slots = JsonMember(entry, "slots");
   if (!slots) return;
   if (!slots->IsObject()) {
     ReportEntry(index, nodeId, true, "ignored member that is not an object", "slots");
@@ -280,7 +276,7 @@ namespace {
 // or malformed.
 template <int32_t N>
 bool SetDefault(const Value& object, ValueSlot<N>* slot) {
-  const Value* member = Member(object, "default");
+  const Value* member = JsonMember(object, "default");
   if (!member) return false;
   ValueType<N> value{};
   bool ok;
@@ -330,7 +326,7 @@ void JSONDeserializer::SetSlot(const Value& value, Slot* slot, const std::string
   }
   if (isValueSlot) {
     if (!ok) return;
-    const Value* target = Member(value, "id");
+    const Value* target = JsonMember(value, "id");
     if (!target) return;
     int32_t targetId;
     if (!target->IsNumber() || !TruncateToId(target->GetDouble(), &targetId)) {
@@ -370,7 +366,7 @@ void JSONDeserializer::DeserializeSplineNode(const Value& entry, Node* node, int
   auto* spline = static_cast<FloatSplineNode*>(node);
   for (int32_t component = 0; component < SplineComponentType::kCount; ++component) {
     const char* name = kSplineComponentNames.GetStringFromEnum(component);
-    const Value* keys = name ? Member(entry, name) : nullptr;
+    const Value* keys = name ? JsonMember(entry, name) : nullptr;
     if (!keys) continue;
     if (!keys->IsArray()) {
       ReportEntry(0, id, true, "ignored key list that is not an array", name);
@@ -378,9 +374,9 @@ void JSONDeserializer::DeserializeSplineNode(const Value& entry, Node* node, int
     }
     for (const Value& key : keys->GetArray()) {
       float time, value;
-      const Value* autotangent = key.IsObject() ? Member(key, "autotangent") : nullptr;
-      const Value* breakpoint = key.IsObject() ? Member(key, "breakpoint") : nullptr;
-      const Value* linear = key.IsObject() ? Member(key, "linear") : nullptr;
+      const Value* autotangent = key.IsObject() ? JsonMember(key, "autotangent") : nullptr;
+      const Value* breakpoint = key.IsObject() ? JsonMember(key, "breakpoint") : nullptr;
+      const Value* linear = key.IsObject() ? JsonMember(key, "linear") : nullptr;
       if (!key.IsObject() || !ReadFloatMember(key, "time", &time) || !ReadFloatMember(key, "value", &value) ||
           !autotangent || !autotangent->IsBool() || !breakpoint || !breakpoint->IsBool() || !linear ||
           !linear->IsBool()) {

@@ -10,6 +10,7 @@
 #include "document/Base64.h"
 #include "document/EnumMapper.h"
 #include "document/JSONDeserializer.h"
+#include "document/JsonMember.h"
 #include "render/Mesh.h"
 #include "render/OpenGLAPI.h"
 #include "render/ResourceManager.h"
@@ -22,13 +23,8 @@ namespace {
 constexpr int64_t kMaxBufferBytes = std::numeric_limits<int32_t>::max();
 constexpr int32_t kFloatBytes = sizeof(float);
 
-const Value* Member(const Value& object, const char* name) {
-  auto found = object.FindMember(name);
-  return found == object.MemberEnd() ? nullptr : &found->value;
-}
-
 bool ReadInt(const Value& entry, const char* name, int32_t id, int32_t* out) {
-  const Value* value = Member(entry, name);
+  const Value* value = JsonMember(entry, name);
   if (value && value->IsInt()) {
     *out = value->GetInt();
     return true;
@@ -40,7 +36,7 @@ bool ReadInt(const Value& entry, const char* name, int32_t id, int32_t* out) {
 
 const Value* ReadMember(const Value& entry, const char* name, int32_t id, bool (Value::*isType)() const,
                         const char* typeName) {
-  const Value* value = Member(entry, name);
+  const Value* value = JsonMember(entry, name);
   if (value && (value->*isType)()) return value;
   Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReadPayload"),
                 "Node %d: payload skipped, it has no %s member '%s'.", id, typeName, name);
@@ -119,7 +115,7 @@ void JSONDeserializer::DeserializeMeshNode(const Value& entry, Node* node, int32
   if (!ReadInt(entry, "format", id, &mask) || !ReadInt(entry, "vertexcount", id, &vertexCount)) return;
   const Value* vertices = ReadMember(entry, "vertices", id, &Value::IsArray, "array");
   if (!vertices || !HasGpu(id)) return;
-  const Value* indices = Member(entry, "indices");
+  const Value* indices = JsonMember(entry, "indices");
   int32_t indexCount = 0;
   if (indices) {
     if (!indices->IsArray()) {
