@@ -4,15 +4,29 @@
 #include "core/Node.h"
 #include "core/Slot.h"
 
+#include <vector>
+
 class MovieNode;
 class PropertiesNode;
 
-// The root of a loaded document.
+// The root of a loaded document. It owns every node its load created, so
+// a document can be replaced while the player runs.
 class Document : public Node {
  public:
   Document();
+  ~Document() override;
+
+  // Takes the nodes; `this` among them is skipped.
+  void Adopt(const std::vector<Node*>& nodes);
 
   TypedSlot<NodeType::Graph, Graph> graphs;
   TypedSlot<NodeType::Movie, MovieNode> movie;
   TypedSlot<NodeType::Properties, PropertiesNode> properties;
+
+ private:
+  std::vector<Node*> owned_;
 };
+
+// Deletes the nodes as one change: what their removal tells the survivors is
+// heard once all are gone.
+void DeleteNodes(const std::vector<Node*>& nodes);

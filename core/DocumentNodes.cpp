@@ -1,6 +1,7 @@
 #include "core/Document.h"
 #include "core/Graph.h"
 #include "core/NodeClass.h"
+#include "core/MessageQueue.h"
 #include "core/PropertiesNode.h"
 
 namespace {
@@ -20,6 +21,26 @@ Document::Document()
       graphs(this, kGraphs, true),
       movie(this, kMovie, false),
       properties(this, kProperties, false) {}
+
+Document::~Document() {
+  graphs.DisconnectAll(false);
+  movie.DisconnectAll(false);
+  properties.DisconnectAll(false);
+  DeleteNodes(owned_);
+  MessageQueue::Get().RemoveMessagesTo(this);
+}
+
+void Document::Adopt(const std::vector<Node*>& nodes) {
+  for (Node* node : nodes) {
+    if (node != this) owned_.push_back(node);
+  }
+}
+
+void DeleteNodes(const std::vector<Node*>& nodes) {
+  MessageQueue::Batch batch;
+  // Later nodes tend to use earlier ones; going backwards wakes fewer of them.
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) delete *it;
+}
 
 PropertiesNode::PropertiesNode() : Node(NodeType::Properties), bpm(this, kBpm, true, kMinimumBpm, kMaximumBpm) {
   bpm.DefaultNode().SetValue(kDefaultBpm);

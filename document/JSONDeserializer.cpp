@@ -146,6 +146,12 @@ JSONDeserializer::JSONDeserializer(const std::string& text) : textLength(text.si
   Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():18]: ", "Loading connections...");
   for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) ConnectSlots((*nodes)[i], i);
   Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():23]: ", "Loading done.");
+  // Nothing could ever reach nodes without a document, so they go at once.
+  if (document) {
+    document->Adopt(createdNodes);
+  } else {
+    DeleteNodes(createdNodes);
+  }
 }
 
 void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
@@ -174,6 +180,7 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
     return;
   }
   Node* node = nodeClass->Create();
+  createdNodes.push_back(node);
   nodesById[nodeId] = node;
   skippedIds.erase(nodeId);
   if (const Value* name = JsonMember(entry, "name")) {

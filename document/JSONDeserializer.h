@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "core/Math.h"
 
@@ -32,6 +33,7 @@ class JSONDeserializer {
   void DeserializeMeshNode(const rapidjson::Value& entry, Node* node, int32_t id);
   void DeserializeSplineNode(const rapidjson::Value& entry, Node* node, int32_t id);
 
+  std::vector<Node*> createdNodes;
   std::unordered_map<int32_t, Node*> nodesById;
   // Ids of entries that were refused; references to them are dropped quietly.
   std::unordered_set<int32_t> skippedIds;
@@ -40,7 +42,8 @@ class JSONDeserializer {
   size_t textLength = 0;
 };
 
-// The Document node of the text, or null when it holds none.
+// The Document node of the text, or null when it holds none. Deleting the
+// document deletes every node of the load.
 Document* LoadDocumentFromText(const std::string& text);
 
 bool ReadVec2(const rapidjson::Value& object, Vec2* out);

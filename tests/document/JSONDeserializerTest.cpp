@@ -6,6 +6,7 @@
 
 #include "core/Document.h"
 #include "core/Graph.h"
+#include "core/NodeClass.h"
 #include "core/PropertiesNode.h"
 #include "core/ValueNode.h"
 #include "tests/support/LogCapture.h"
@@ -229,6 +230,38 @@ TEST(JSONDeserializer, SplineTimeCannotBeAddressedAndBadKeysAreSkipped) {
   EXPECT_NE(errors[1].find("'noise'"), std::string::npos);
   EXPECT_EQ(errors[2], "[JSONDeserializer::ConnectSlots():119]: No such slot: Time");
   EXPECT_TRUE(spline->GetComponent(SplineComponentType::Noise).keys.empty());
+}
+
+// Counts its live instances so a test sees which nodes a load leaves behind.
+class CountedNode : public Node {
+ public:
+  CountedNode() : Node(NodeType::Graph), input(NodeType::Any, this, MakeSlotName("in"), true, true, true) { ++live; }
+  ~CountedNode() override { --live; }
+  Slot input;
+  static inline int live = 0;
+};
+const NodeClassOf<CountedNode> kCountedClass("Counted Test Node");
+
+TEST(JSONDeserializer, DeletingTheDocumentDeletesEveryNodeOfItsLoad) {
+  // Linked both ways and one of them outside every graph.
+  Document* document = LoadDocumentFromText(Nodes(R"(
+    {"node":"Document","id":1,"slots":{"graphs":[2]}},
+    {"node":"Graph","id":2,"slots":{"nodes":[3]}},
+    {"node":"Counted Test Node","id":3,"slots":{"in":[4]}},
+    {"node":"Counted Test Node","id":4,"slots":{"in":[5]}},
+    {"node":"Counted Test Node","id":5},{"node":"Counted Test Node","id":5}
+  )"));
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(CountedNode::live, 4);
+  delete document;
+  EXPECT_EQ(CountedNode::live, 0);
+}
+
+TEST(JSONDeserializer, ALoadWithoutADocumentLeavesNoNodes) {
+  EXPECT_EQ(LoadDocumentFromText(Nodes(R"({"node":"Counted Test Node","id":3,"slots":{"in":[4]}},
+                                          {"node":"Counted Test Node","id":4})")),
+            nullptr);
+  EXPECT_EQ(CountedNode::live, 0);
 }
 
 }  // namespace

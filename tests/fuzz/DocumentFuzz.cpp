@@ -1,12 +1,48 @@
-// The document loader on any text, without an OpenGL context: texture and
-// mesh payloads are refused with their error, everything else loads.
+// The document loader on any text, on a real OpenGL context with the
+// engine's stubs, so texture and mesh payloads reach the GPU. Each document
+// is deleted again, which takes every node of its load with it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "core/Document.h"
 #include "document/JSONDeserializer.h"
+#include "platform/Text.h"
+#include "platform/Window.h"
+#include "render/OpenGLAPI.h"
+#include "render/RenderPipeline.h"
+#include "render/ResourceManager.h"
+#include "shaders/ShaderFolder.h"
+#include "shaders/StubLibrary.h"
+
+namespace {
+constexpr int kWindowSize = 32;
+std::unique_ptr<platform::Window> window;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  platform::WindowOptions options;
+  options.fullscreen = false;
+  options.visible = false;
+  options.width = options.height = kWindowSize;
+  std::string error;
+  window = platform::Window::Create(options, &error);
+  if (!window) {
+    std::fprintf(stderr, "No OpenGL window (run under xvfb-run): %s\n", error.c_str());
+    std::exit(1);
+  }
+  openGLAPI = new OpenGLAPI();
+  resourceManager = new ResourceManager();
+  stubLibrary = new StubLibrary();
+  ScanShaderFolder(platform::FromUtf8(ENGINE_STUBS_DIR));
+  renderPipeline = new RenderPipeline();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  LoadDocumentFromText(std::string(reinterpret_cast<const char*>(data), size));
+  delete LoadDocumentFromText(std::string(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "core/Document.h"
 #include "core/NodeClass.h"
@@ -42,6 +43,26 @@ TEST(Production, DocumentsLoadThroughThePlayersLoaderWithoutAnError) {
   int tracks = 0;
   for (int i = 0; i < MovieNode::kTrackCount; ++i) tracks += !document->movie.Get()->GetTrack(i).empty();
   EXPECT_GE(tracks, 3);
+  delete loading;
+  delete document;
+}
+
+TEST(Production, AReloadedDocumentDrawsTheSamePictureAsTheOneItReplaced) {
+  SceneKit kit(64, 36);
+  LogCapture log;
+  std::string demo = MakeDemoDocument(ENGINE_STUBS_DIR);
+  constexpr float kBeat = 100.5f;
+  Document* first = LoadDocumentFromText(demo);
+  ASSERT_NE(first, nullptr);
+  first->movie.Get()->Draw(kit.Target(), kBeat);
+  std::vector<uint8_t> before = kit.ReadOutput();
+  delete first;
+  Document* second = LoadDocumentFromText(demo);
+  ASSERT_NE(second, nullptr);
+  second->movie.Get()->Draw(kit.Target(), kBeat);
+  EXPECT_EQ(kit.ReadOutput(), before);
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  delete second;
 }
 
 TEST(DocumentBuilder, Base64RoundTripsThroughTheLoadersDecoder) {
