@@ -8,25 +8,16 @@
 #include <vector>
 
 #include "app/BeatClock.h"
+#include "app/Engine.h"
 #include "app/FrameSink.h"
 #include "core/Document.h"
-#include "core/FrameCallbacks.h"
 #include "core/Logger.h"
-#include "core/Node.h"
-#include "core/PropertiesNode.h"
-#include "core/System.h"
-#include "document/JSONDeserializer.h"
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Window.h"
-#include "render/GlobalUniforms.h"
 #include "render/OpenGLAPI.h"
-#include "render/RenderPipeline.h"
 #include "render/RenderTarget.h"
-#include "render/ResourceManager.h"
-#include "shaders/ShaderFolder.h"
-#include "shaders/StubLibrary.h"
 #include "timeline/MovieNode.h"
 
 namespace {
@@ -40,48 +31,10 @@ constexpr const wchar_t* kMainDocument = L"demo.qmx";
 constexpr const wchar_t* kShaderFolder = L"engine/main/";
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
-constexpr uint32_t kBlack = 0x000000;
 constexpr double kProgressInterval = 2.0;  // seconds between capture progress lines
 constexpr int kFailure = 1;
-// The stubs the engine itself builds programs from.
-const char* const kRequiredStubs[] = {"uber",
-                                      "material/solid/solidPass-vertex",
-                                      "material/solid/solidPass-fragment",
-                                      "material/solid/shadowPass-vertex",
-                                      "material/solid/shadowPass-fragment",
-                                      "postprocess/fullscreen-vertex",
-                                      "postprocess/gaussianblur-horizontal-first",
-                                      "postprocess/gaussianblur-horizontal",
-                                      "postprocess/gaussianblur-vertical",
-                                      "postprocess/gaussianblur-blend-msaa",
-                                      "postprocess/depth-of-field"};
 
 void DebugOutputSink(void*, LogRecord record) { platform::WriteDebugOutput(record.text); }
-
-Document* LoadDocumentFile(const wchar_t* path) {
-  std::unique_ptr<char[]> buffer = System::ReadFile(path);
-  if (!buffer) return nullptr;
-  std::string text(buffer.get());
-  buffer.reset();
-  Document* document = LoadDocumentFromText(text);
-  if (!document) {
-    Logger::PrintW(LogLevel::Error, LOG_PREFIX(L"LoadDocumentFile"), L"%s holds no \"Document\" node.", path);
-  }
-  return document;
-}
-
-MovieNode* MovieOf(Document* document) { return document ? document->movie.Get() : nullptr; }
-
-// A document without a movie shows black, like a movie without clips.
-void DrawMovie(MovieNode* movie, RenderTarget& screen, float time) {
-  if (movie) {
-    movie->Draw(screen, time);
-    return;
-  }
-  GlobalUniforms globals{};
-  screen.BindScreen(globals);
-  openGLAPI->Clear(true, true, kBlack);
-}
 
 platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio) {
   std::vector<platform::AudioDevice> devices = platform::AudioOutput::ListDevices();
@@ -97,37 +50,6 @@ platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio) {
   return audio.CreateStreamFromFile(kMusicFile);
 }
 
-bool HasRequiredStubs() {
-  bool complete = true;
-  for (const char* name : kRequiredStubs) {
-    if (stubLibrary->HasStub(name)) continue;
-    Logger::Print(LogLevel::Error, LOG_PREFIX(L"HasRequiredStubs"),
-                  "The stub \"%s\" is missing: engine/main/%s.shader could not be read.", name, name);
-    complete = false;
-  }
-  return complete;
-}
-
-float ReadTempo(Document* document) {
-  PropertiesNode* properties = document->properties.Get();
-  if (!properties) {
-    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"ReadTempo"), "Document has no properties node; tempo is %g BPM.",
-                  PropertiesNode::kDefaultBpm);
-    return PropertiesNode::kDefaultBpm;
-  }
-  return properties->bpm.GetValue();
-}
-
-void BringUpToDate(Document* document) {
-  std::vector<Node*> nodes;
-  Node::CollectNodes(document, nodes, CollectMode::Inputs);
-  for (Node* node : nodes) node->Update();
-}
-
-void CallFrameCallbacks(float time) {
-  for (const FrameCallback& callback : FrameCallbacks()) callback(time);
-}
-
 platform::WindowOptions WindowFor(const PlayerOptions& options) {
   platform::WindowOptions window;
   if (options.Capturing() || options.windowed) {
@@ -138,31 +60,6 @@ platform::WindowOptions WindowFor(const PlayerOptions& options) {
   window.visible = !options.Capturing();
   return window;
 }
-
-// The process-wide engine objects, made and released in the fixed order.
-class Engine {
- public:
-  bool Start() {
-    openGLAPI = new OpenGLAPI();
-    resourceManager = new ResourceManager();
-    stubLibrary = new StubLibrary();
-    openGLAPI->ResetState();
-    ScanShaderFolder(kShaderFolder);
-    if (!HasRequiredStubs()) return false;
-    renderPipeline = new RenderPipeline();
-    return true;
-  }
-  ~Engine() {
-    delete renderPipeline;
-    renderPipeline = nullptr;
-    delete stubLibrary;
-    stubLibrary = nullptr;
-    delete resourceManager;
-    resourceManager = nullptr;
-    delete openGLAPI;
-    openGLAPI = nullptr;
-  }
-};
 
 // The part of the edit to play: from a beat to a later one.
 struct Span {
@@ -196,37 +93,6 @@ void Play(platform::Window& window, RenderTarget& screen, MovieNode* movie, floa
     running = running && loop;
   }
 }
-
-// An offscreen picture of the capture size that the movie draws into in
-// place of the window.
-class OffscreenOutput {
- public:
-  OffscreenOutput(int width, int height) : width_(width), height_(height) {
-    color_ = resourceManager->CreateTexture(width, height, TextureFormat::RGBA8, nullptr, false, false);
-    depth_ = resourceManager->CreateTexture(width, height, TextureFormat::Depth, nullptr, false, false);
-    framebuffer_ = openGLAPI->CreateFrameBuffer(depth_->name, color_->name, false);
-  }
-  ~OffscreenOutput() {
-    openGLAPI->DeleteFrameBuffer(framebuffer_);
-    resourceManager->DeleteTexture(color_);
-    resourceManager->DeleteTexture(depth_);
-  }
-  uint32_t Framebuffer() const { return framebuffer_; }
-  std::vector<uint8_t> Read() {
-    openGLAPI->BindFrameBuffer(framebuffer_);
-    std::vector<uint8_t> pixels = openGLAPI->ReadPixels(0, 0, width_, height_);
-    // Direct draws may leave alpha below 1; frames are opaque.
-    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-    return pixels;
-  }
-
- private:
-  int width_;
-  int height_;
-  Texture* color_;
-  Texture* depth_;
-  uint32_t framebuffer_;
-};
 
 int64_t CaptureFrameCount(Span span, float beatsPerMinute, double framesPerSecond) {
   double seconds = (span.to - span.from) * BeatClock::kSecondsPerMinute / beatsPerMinute;
@@ -310,7 +176,7 @@ int RunPlayer(const PlayerOptions& options) {
   int exitCode = 0;
   {
     Engine engine;
-    if (!engine.Start()) {
+    if (!engine.Start(kShaderFolder)) {
       audio.Close();
       return kFailure;
     }

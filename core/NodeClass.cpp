@@ -30,4 +30,3 @@ static NodeClassOf<FloatNode> NodeClass_FloatNode("Float");
 static NodeClassOf<Vec3Node> NodeClass_Vec3Node("Vec3");
 static NodeClassOf<Vec4Node> NodeClass_Vec4Node("Vec4");
 static NodeClassOf<StringNode> NodeClass_StringNode("String");
-static NodeClassOf<TextureNode> NodeClass_TextureNode("Texture");

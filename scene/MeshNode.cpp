@@ -1,6 +1,7 @@
 #include "scene/MeshNode.h"
 
 #include "core/NodeClass.h"
+#include "core/ValueNode.h"
 #include "render/ResourceManager.h"
 
 void MeshNode::SetMesh(Mesh* mesh) {
@@ -14,3 +15,18 @@ StaticMeshNode::~StaticMeshNode() {
 }
 
 static NodeClassOf<StaticMeshNode> NodeClass_StaticMeshNode("Static Mesh");
+
+namespace {
+
+// A document's texture: the node owns the GPU texture its payload made, so
+// the texture goes when the document does.
+class LoadedTextureNode : public TextureNode {
+ public:
+  ~LoadedTextureNode() override {
+    if (resourceManager) resourceManager->DeleteTexture(*GetValue());
+  }
+};
+
+}  // namespace
+
+static NodeClassOf<LoadedTextureNode> NodeClass_TextureNode("Texture");

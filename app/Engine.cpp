@@ -1,0 +1,135 @@
+#include "app/Engine.h"
+
+#include <memory>
+#include <string>
+
+#include "core/Document.h"
+#include "core/FrameCallbacks.h"
+#include "core/Logger.h"
+#include "core/PropertiesNode.h"
+#include "core/System.h"
+#include "document/JSONDeserializer.h"
+#include "render/GlobalUniforms.h"
+#include "render/OpenGLAPI.h"
+#include "render/RenderPipeline.h"
+#include "render/RenderTarget.h"
+#include "render/ResourceManager.h"
+#include "render/Texture.h"
+#include "shaders/ShaderFolder.h"
+#include "shaders/StubLibrary.h"
+#include "timeline/MovieNode.h"
+
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+// The stubs the engine itself builds programs from.
+const char* const kRequiredStubs[] = {"uber",
+                                      "material/solid/solidPass-vertex",
+                                      "material/solid/solidPass-fragment",
+                                      "material/solid/shadowPass-vertex",
+                                      "material/solid/shadowPass-fragment",
+                                      "postprocess/fullscreen-vertex",
+                                      "postprocess/gaussianblur-horizontal-first",
+                                      "postprocess/gaussianblur-horizontal",
+                                      "postprocess/gaussianblur-vertical",
+                                      "postprocess/gaussianblur-blend-msaa",
+                                      "postprocess/depth-of-field"};
+
+bool HasRequiredStubs() {
+  bool complete = true;
+  for (const char* name : kRequiredStubs) {
+    if (stubLibrary->HasStub(name)) continue;
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"HasRequiredStubs"),
+                  "The stub \"%s\" is missing: engine/main/%s.shader could not be read.", name, name);
+    complete = false;
+  }
+  return complete;
+}
+
+}  // namespace
+
+bool Engine::Start(const wchar_t* shaderFolder) {
+  openGLAPI = new OpenGLAPI();
+  resourceManager = new ResourceManager();
+  stubLibrary = new StubLibrary();
+  openGLAPI->ResetState();
+  ScanShaderFolder(shaderFolder);
+  if (!HasRequiredStubs()) return false;
+  renderPipeline = new RenderPipeline();
+  return true;
+}
+
+Engine::~Engine() {
+  delete renderPipeline;
+  renderPipeline = nullptr;
+  delete stubLibrary;
+  stubLibrary = nullptr;
+  delete resourceManager;
+  resourceManager = nullptr;
+  delete openGLAPI;
+  openGLAPI = nullptr;
+}
+
+Document* LoadDocumentFile(const wchar_t* path) {
+  std::unique_ptr<char[]> buffer = System::ReadFile(path);
+  if (!buffer) return nullptr;
+  std::string text(buffer.get());
+  buffer.reset();
+  Document* document = LoadDocumentFromText(text);
+  if (!document) {
+    Logger::PrintW(LogLevel::Error, LOG_PREFIX(L"LoadDocumentFile"), L"%s holds no \"Document\" node.", path);
+  }
+  return document;
+}
+
+MovieNode* MovieOf(Document* document) { return document ? document->movie.Get() : nullptr; }
+
+void DrawMovie(MovieNode* movie, RenderTarget& screen, float time) {
+  if (movie) {
+    movie->Draw(screen, time);
+    return;
+  }
+  GlobalUniforms globals{};
+  screen.BindScreen(globals);
+  openGLAPI->Clear(true, true, kBlack);
+}
+
+float ReadTempo(Document* document) {
+  PropertiesNode* properties = document->properties.Get();
+  if (!properties) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"ReadTempo"), "Document has no properties node; tempo is %g BPM.",
+                  PropertiesNode::kDefaultBpm);
+    return PropertiesNode::kDefaultBpm;
+  }
+  return properties->bpm.GetValue();
+}
+
+void BringUpToDate(Document* document) {
+  std::vector<Node*> nodes;
+  Node::CollectNodes(document, nodes, CollectMode::Inputs);
+  for (Node* node : nodes) node->Update();
+}
+
+void CallFrameCallbacks(float time) {
+  for (const FrameCallback& callback : FrameCallbacks()) callback(time);
+}
+
+OffscreenOutput::OffscreenOutput(int width, int height) : width_(width), height_(height) {
+  color_ = resourceManager->CreateTexture(width, height, TextureFormat::RGBA8, nullptr, false, false);
+  depth_ = resourceManager->CreateTexture(width, height, TextureFormat::Depth, nullptr, false, false);
+  framebuffer_ = openGLAPI->CreateFrameBuffer(depth_->name, color_->name, false);
+}
+
+OffscreenOutput::~OffscreenOutput() {
+  openGLAPI->DeleteFrameBuffer(framebuffer_);
+  resourceManager->DeleteTexture(color_);
+  resourceManager->DeleteTexture(depth_);
+}
+
+std::vector<uint8_t> OffscreenOutput::Read() {
+  openGLAPI->BindFrameBuffer(framebuffer_);
+  std::vector<uint8_t> pixels = openGLAPI->ReadPixels(0, 0, width_, height_);
+  // Direct draws may leave alpha below 1; frames are opaque.
+  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
+  return pixels;
+}
