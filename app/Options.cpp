@@ -49,6 +49,8 @@ const char* Usage() {
          "  --windowed         play in a window instead of full screen\n"
          "  --size WxH         window or capture size in pixels (capture default 1280x720)\n"
          "  --loop             start again at the end, until Escape\n"
+         "  --dev              development mode, in a window: reloads changed stubs and demo.qmx,\n"
+         "                     Space pauses, Left/Right step a beat, Page Up/Down a bar, Home restarts\n"
          "  --vsync on|off     wait for the display between frames, or not\n"
          "  --capture DIR      render every frame to DIR/frame-000000.png, no window or sound\n"
          "  --video FILE       render to a video with the music (needs ffmpeg)\n"
@@ -76,6 +78,8 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
       options->windowed = true;
     } else if (option == "--loop") {
       options->loop = true;
+    } else if (option == "--dev") {
+      options->dev = true;
     } else if (option == "--size") {
       if (!value(&text)) return false;
       if (!ParseSize(text, &options->width, &options->height)) {
@@ -111,6 +115,10 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
       *error = "unknown option '" + option + "'";
       return false;
     }
+  }
+  if (options->dev && options->Capturing()) {
+    *error = "--dev plays in a window; it cannot capture";
+    return false;
   }
   if (options->fromBeat && options->toBeat && *options->toBeat <= *options->fromBeat) {
     *error = "--to must come after --from";

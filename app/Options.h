@@ -11,6 +11,7 @@ struct PlayerOptions {
   int width = 0;  // 0: the desktop size, or 1280 x 720 when capturing
   int height = 0;
   bool loop = false;
+  bool dev = false;
   std::optional<bool> vsync;
   std::string captureFolder;
   std::string videoFile;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/BeatClock.h"
+#include "app/DevSession.h"
 #include "app/Engine.h"
 #include "app/FrameSink.h"
 #include "core/Document.h"
@@ -29,6 +30,8 @@ constexpr const char* kMusicPath = "demo.mp3";
 constexpr const wchar_t* kLoadingDocument = L"loading.qmx";
 constexpr const wchar_t* kMainDocument = L"demo.qmx";
 constexpr const wchar_t* kShaderFolder = L"engine/main/";
+constexpr const char* kShaderFolderUtf8 = "engine/main/";
+constexpr const char* kMainDocumentUtf8 = "demo.qmx";
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
 constexpr double kProgressInterval = 2.0;  // seconds between capture progress lines
@@ -52,7 +55,7 @@ platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio) {
 
 platform::WindowOptions WindowFor(const PlayerOptions& options) {
   platform::WindowOptions window;
-  if (options.Capturing() || options.windowed) {
+  if (options.Capturing() || options.windowed || options.dev) {
     window.fullscreen = false;
     window.width = options.width ? options.width : kDefaultWidth;
     window.height = options.height ? options.height : kDefaultHeight;
@@ -159,6 +162,21 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
   return 0;
 }
 
+void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutput& audio,
+             platform::AudioOutput::Stream music, float fromBeat) {
+  DevSession session({kShaderFolderUtf8, kMainDocumentUtf8}, audio, music, platform::Milliseconds());
+  if (fromBeat > 0) session.SeekTo(fromBeat, platform::Milliseconds());
+  std::string title;
+  while (window.PumpOneEvent() && !window.IsEscapeDown()) {
+    session.Frame(screen, platform::Milliseconds(), window.TakeKeyPresses());
+    if (session.Title() != title) {
+      title = session.Title();
+      window.SetTitle(title);
+    }
+    window.SwapBuffers();
+  }
+}
+
 }  // namespace
 
 int RunPlayer(const PlayerOptions& options) {
@@ -192,8 +210,9 @@ int RunPlayer(const PlayerOptions& options) {
     DrawMovie(MovieOf(loading), *screen, 0.0f);
     window->SwapBuffers();
 
-    Document* document = LoadDocumentFile(kMainDocument);
-    if (document) {
+    if (options.dev) {
+      Develop(*window, *screen, audio, music, options.fromBeat.value_or(0.0f));
+    } else if (Document* document = LoadDocumentFile(kMainDocument)) {
       BringUpToDate(document);
       MovieNode* movie = MovieOf(document);
       if (!movie) Logger::Print(LogLevel::Warning, LOG_PREFIX(L"RunPlayer"), "Document has no movie to play.");

@@ -32,6 +32,7 @@ class Logger {
   static constexpr int kBufferLength = 30000;
 
   static void AddSink(const LogSink& sink);
+  static void RemoveSink(const LogSink& sink);
   // `format` is a narrow printf format.
   static void Print(int32_t level, const wchar_t* prefix, const char* format, ...)
       __attribute__((format(printf, 3, 4)));

@@ -131,6 +131,22 @@ bool AudioOutput::Play(Stream stream) {
   return true;
 }
 
+bool AudioOutput::Pause(Stream stream) {
+  if (stream != kTheStream || !impl_->decoder) return false;
+  SDL_LockAudioDevice(impl_->device);
+  impl_->playing = false;
+  SDL_UnlockAudioDevice(impl_->device);
+  return true;
+}
+
+uint64_t AudioOutput::Position(Stream stream) const {
+  if (stream != kTheStream || !impl_->decoder) return 0;
+  SDL_LockAudioDevice(impl_->device);
+  off_t sample = mpg123_tell(impl_->decoder);
+  SDL_UnlockAudioDevice(impl_->device);
+  return sample > 0 ? static_cast<uint64_t>(sample) * kSampleBytes : 0;
+}
+
 uint64_t AudioOutput::BytesPlayed(Stream stream) const {
   if (stream != kTheStream || !impl_->device) return 0;
   SDL_LockAudioDevice(impl_->device);

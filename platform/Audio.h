@@ -32,6 +32,10 @@ class AudioOutput {
   uint64_t SecondsToBytes(Stream stream, double seconds) const;
   bool SetPosition(Stream stream, uint64_t bytes);
   bool Play(Stream stream);
+  // Stops handing out music until the next Play; the position stays.
+  bool Pause(Stream stream);
+  // The byte offset of the next sample the stream hands to the device.
+  uint64_t Position(Stream stream) const;
   // Bytes of decoded audio handed to the device so far; for tests.
   uint64_t BytesPlayed(Stream stream) const;
   void Close();

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <optional>
+
 namespace platform {
 
 struct Window::Impl {
@@ -11,12 +13,30 @@ struct Window::Impl {
   // Set when Escape went down since the last poll, so a press and release
   // that both fall between two frames still count, as with GetAsyncKeyState.
   bool escapePressed = false;
+  std::vector<Key> keyPresses;
 
   static int WatchEvents(void* user, SDL_Event* event) {
-    if (event->type == SDL_KEYDOWN && event->key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-      static_cast<Impl*>(user)->escapePressed = true;
-    }
+    if (event->type != SDL_KEYDOWN) return 1;
+    auto* impl = static_cast<Impl*>(user);
+    if (event->key.keysym.scancode == SDL_SCANCODE_ESCAPE) impl->escapePressed = true;
+    std::optional<Key> key = TransportKey(event->key.keysym.scancode);
+    // Nobody may be taking presses; a stalled reader must not grow the list.
+    if (key && impl->keyPresses.size() < kMaxPendingKeys) impl->keyPresses.push_back(*key);
     return 1;
+  }
+
+  static constexpr size_t kMaxPendingKeys = 64;
+
+  static std::optional<Key> TransportKey(SDL_Scancode code) {
+    switch (code) {
+      case SDL_SCANCODE_SPACE: return Key::Space;
+      case SDL_SCANCODE_LEFT: return Key::Left;
+      case SDL_SCANCODE_RIGHT: return Key::Right;
+      case SDL_SCANCODE_PAGEUP: return Key::PageUp;
+      case SDL_SCANCODE_PAGEDOWN: return Key::PageDown;
+      case SDL_SCANCODE_HOME: return Key::Home;
+      default: return std::nullopt;
+    }
   }
 };
 
@@ -98,5 +118,13 @@ bool Window::IsEscapeDown() {
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
   return pressed || keys[SDL_SCANCODE_ESCAPE] != 0;
 }
+
+std::vector<Key> Window::TakeKeyPresses() {
+  std::vector<Key> presses;
+  presses.swap(impl_->keyPresses);
+  return presses;
+}
+
+void Window::SetTitle(const std::string& utf8) { SDL_SetWindowTitle(impl_->window, utf8.c_str()); }
 
 }  // namespace platform

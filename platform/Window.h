@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -11,6 +12,9 @@ struct WindowOptions {
   int width = 0;  // 0 takes the desktop size
   int height = 0;
 };
+
+// The keys the development mode's transport listens to.
+enum class Key { Space, Left, Right, PageUp, PageDown, Home };
 
 // A window with a double-buffered OpenGL compatibility-profile context made
 // current on the calling thread.
@@ -30,6 +34,9 @@ class Window {
   bool PumpOneEvent();
   // Down now, or pressed since the last call.
   bool IsEscapeDown();
+  // Transport keys pressed since the last call, in order; key repeat counts.
+  std::vector<Key> TakeKeyPresses();
+  void SetTitle(const std::string& utf8);
 
  private:
   Window() = default;

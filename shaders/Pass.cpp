@@ -81,15 +81,28 @@ int32_t Pass::SelectBlendMode(float b) {
   return BlendMode::Alpha;
 }
 
+bool Pass::keepLastProgram_ = false;
+
 void Pass::Operate() {
+  std::shared_ptr<ShaderSource> source = ShaderBuilder::FromStubs(vertexShader.Get(), fragmentShader.Get());
+  std::shared_ptr<ShaderProgram> program;
+  if (source) {
+    Logger::Print(LogLevel::Info, L"[Pass::Operate():67]: ", "Building render pipeline...");
+    Logger::Print(LogLevel::Info, L"[Pass::Operate():89]: ", "Building shader program...");
+    if (openGLAPI) program = openGLAPI->CreateShaderFromSource(source->vertexText, source->fragmentText);
+    if (!program) Logger::Print(LogLevel::Error, L"[Pass::Operate():93]: ", "Missing shader compilation result.");
+  }
+  if (!program && program_ && keepLastProgram_) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"Pass::Operate"), "Pass%s%s keeps its last working program.",
+                  GetName().empty() ? "" : " ", GetName().c_str());
+    return;
+  }
   uniformBindings_.clear();
   samplerBindings_.clear();
-  program_.reset();
-  source_.reset();
   valueListeners_.clear();
-  source_ = ShaderBuilder::FromStubs(vertexShader.Get(), fragmentShader.Get());
+  program_.reset();
+  source_ = std::move(source);
   if (!source_) return;
-  Logger::Print(LogLevel::Info, L"[Pass::Operate():67]: ", "Building render pipeline...");
   auto listen = [this](Node* node) {
     if (!node) return;
     valueListeners_.push_back(std::make_unique<Slot>(node->GetType(), this, nullptr, false, false, false));
@@ -97,12 +110,8 @@ void Pass::Operate() {
   };
   for (const auto& sampler : source_->samplers) listen(sampler.node);
   for (const auto& uniform : source_->uniforms) listen(uniform.node);
-  Logger::Print(LogLevel::Info, L"[Pass::Operate():89]: ", "Building shader program...");
-  if (openGLAPI) program_ = openGLAPI->CreateShaderFromSource(source_->vertexText, source_->fragmentText);
-  if (!program_) {
-    Logger::Print(LogLevel::Error, L"[Pass::Operate():93]: ", "Missing shader compilation result.");
-    return;
-  }
+  program_ = std::move(program);
+  if (!program_) return;
   std::map<std::string, const ShaderSource::Uniform*> uniformsByName;
   for (const auto& uniform : source_->uniforms) uniformsByName[uniform.name] = &uniform;
   std::map<std::string, const ShaderSource::Sampler*> samplersByName;

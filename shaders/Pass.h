@@ -43,6 +43,10 @@ class Pass : public Node {
 
   void HandleMessage(const NodeMessage& message) override;
 
+  // While set, a rebuild that yields no program keeps the pass's previous
+  // one, so a broken edit during development leaves the picture standing.
+  static void KeepLastProgramOnFailure(bool keep) { keepLastProgram_ = keep; }
+
   static int32_t SelectCullMode(float faceMode);
   static int32_t SelectBlendMode(float blending);
 
@@ -50,6 +54,7 @@ class Pass : public Node {
   void CopyUniform(const ShaderProgram::Uniform& programUniform, const ShaderSource::Uniform& descriptor,
                    const GlobalUniforms& globals);
 
+  static bool keepLastProgram_;
   std::shared_ptr<ShaderSource> source_;
   std::shared_ptr<ShaderProgram> program_;
   std::vector<std::unique_ptr<Slot>> valueListeners_;

@@ -1,0 +1,202 @@
+#include "app/DevSession.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "app/BeatClock.h"
+#include "app/Engine.h"
+#include "app/StatusOverlay.h"
+#include "core/Document.h"
+#include "core/Logger.h"
+#include "core/System.h"
+#include "platform/Text.h"
+#include "shaders/Pass.h"
+#include "shaders/StubLibrary.h"
+#include "timeline/MovieNode.h"
+
+namespace {
+
+constexpr const char* kStubExtension = ".shader";
+constexpr float kBeatsPerBar = 4;
+constexpr uint32_t kFpsWindowMs = 500;
+constexpr size_t kMaxErrorLength = 120;
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+DevSession::DevSession(const Files& files, platform::AudioOutput& audio, platform::AudioOutput::Stream music,
+                       uint32_t nowMs)
+    : files_(files), documentFolder_(FolderOf(files.document)), audio_(audio), music_(music) {
+  Logger::AddSink(LogSink::Bind<DevSession, &DevSession::OnLog>(this));
+  Pass::KeepLastProgramOnFailure(true);
+  if (!watcher_.Watch(files_.shaderFolder, true) || !watcher_.Watch(documentFolder_, false)) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"DevSession::DevSession"),
+                  "Cannot watch %s and %s; files are not reloaded.", files_.shaderFolder.c_str(),
+                  documentFolder_.c_str());
+  }
+  overlay_ = std::make_unique<StatusOverlay>();
+  fpsWindowStartMs_ = nowMs;
+  anchorMs_ = nowMs;
+  ReloadDocument(nowMs);
+}
+
+DevSession::~DevSession() {
+  document_.reset();
+  overlay_.reset();
+  Pass::KeepLastProgramOnFailure(false);
+  Logger::RemoveSink(LogSink::Bind<DevSession, &DevSession::OnLog>(this));
+}
+
+// The first error after an edit is the one that says what went wrong; what
+// follows from it only repeats it.
+void DevSession::OnLog(DevSession* self, LogRecord record) {
+  if (record.level == LogLevel::Error && self->lastError_.empty()) self->lastError_ = platform::ToUtf8(record.text);
+}
+
+void DevSession::Frame(RenderTarget& screen, uint32_t nowMs, const std::vector<platform::Key>& keys) {
+  ReloadChangedFiles(nowMs);
+  for (platform::Key key : keys) ApplyKey(key, nowMs);
+  float beat = BeatAt(nowMs);
+  if (!paused_ && beat >= MovieLength() && MovieLength() > 0) {
+    SeekTo(0, nowMs);
+    beat = 0;
+  }
+  lastBeat_ = beat;
+  CallFrameCallbacks(beat);
+  DrawMovie(MovieOf(document_.get()), screen, beat);
+  CountFrame(nowMs);
+  std::vector<std::string> lines = StatusLines(beat);
+  std::vector<bool> isError(lines.size(), false);
+  if (!lastError_.empty()) isError.back() = true;
+  overlay_->SetLines(lines, isError);
+  overlay_->Draw(screen);
+}
+
+float DevSession::BeatAt(uint32_t nowMs) const {
+  if (paused_) return anchorBeat_;
+  return anchorBeat_ + BeatClock::BeatTime(anchorMs_, nowMs, tempoFactor_);
+}
+
+void DevSession::TogglePause(uint32_t nowMs) {
+  float beat = BeatAt(nowMs);
+  paused_ = !paused_;
+  anchorBeat_ = beat;
+  anchorMs_ = nowMs;
+  if (paused_) {
+    audio_.Pause(music_);
+  } else {
+    PlayMusicFrom(beat);
+  }
+}
+
+void DevSession::SeekTo(float beat, uint32_t nowMs) {
+  const float length = MovieLength();
+  anchorBeat_ = std::clamp(beat, 0.0f, length > 0 ? std::nextafter(length, 0.0f) : 0.0f);
+  anchorMs_ = nowMs;
+  if (!paused_) {
+    PlayMusicFrom(anchorBeat_);
+  } else {
+    // Paused music still moves, so resuming and the meters agree.
+    audio_.SetPosition(music_, audio_.SecondsToBytes(music_, anchorBeat_ / tempoFactor_));
+  }
+}
+
+void DevSession::PlayMusicFrom(float beat) {
+  if (!(tempoFactor_ > 0)) return;
+  audio_.SetPosition(music_, audio_.SecondsToBytes(music_, beat / tempoFactor_));
+  audio_.Play(music_);
+}
+
+void DevSession::ApplyKey(platform::Key key, uint32_t nowMs) {
+  const float beat = BeatAt(nowMs);
+  switch (key) {
+    case platform::Key::Space: TogglePause(nowMs); break;
+    case platform::Key::Left: SeekTo(std::floor(beat) - 1, nowMs); break;
+    case platform::Key::Right: SeekTo(std::floor(beat) + 1, nowMs); break;
+    case platform::Key::PageUp: SeekTo((std::floor(beat / kBeatsPerBar) - 1) * kBeatsPerBar, nowMs); break;
+    case platform::Key::PageDown: SeekTo((std::floor(beat / kBeatsPerBar) + 1) * kBeatsPerBar, nowMs); break;
+    case platform::Key::Home: SeekTo(0, nowMs); break;
+  }
+}
+
+void DevSession::ReloadChangedFiles(uint32_t nowMs) {
+  for (const std::string& path : watcher_.TakeChanges()) {
+    if (path.rfind(files_.shaderFolder, 0) == 0 && EndsWith(path, kStubExtension)) {
+      ReloadStub(path);
+    } else if (FolderOf(path) == documentFolder_ && FileNameOf(path) == FileNameOf(files_.document)) {
+      ReloadDocument(nowMs);
+    }
+  }
+}
+
+void DevSession::ReloadStub(const std::string& path) {
+  std::unique_ptr<char[]> text = System::ReadFile(platform::FromUtf8(path));
+  if (!text || !stubLibrary) return;
+  const size_t nameLength = path.size() - files_.shaderFolder.size() - std::string(kStubExtension).size();
+  const std::string name = path.substr(files_.shaderFolder.size(), nameLength);
+  Logger::Print(LogLevel::Info, LOG_PREFIX(L"DevSession::ReloadStub"), "Stub \"%s\" changed.", name.c_str());
+  lastError_.clear();
+  stubLibrary->AddStub(name, text.get());
+}
+
+void DevSession::ReloadDocument(uint32_t nowMs) {
+  const float beat = BeatAt(nowMs);
+  lastError_.clear();
+  std::unique_ptr<Document> loaded(LoadDocumentFile(platform::FromUtf8(files_.document).c_str()));
+  if (!loaded) {
+    // The loader has logged why; that stays the error on screen.
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"DevSession::ReloadDocument"),
+                  "%s did not load; the playing document stays.", files_.document.c_str());
+    return;
+  }
+  BringUpToDate(loaded.get());
+  document_ = std::move(loaded);
+  tempoFactor_ = BeatClock::TempoFactor(ReadTempo(document_.get()));
+  SeekTo(beat, nowMs);
+}
+
+float DevSession::MovieLength() const {
+  MovieNode* movie = MovieOf(document_.get());
+  return movie ? movie->GetLength() : 0.0f;
+}
+
+void DevSession::CountFrame(uint32_t nowMs) {
+  ++fpsFrames_;
+  const uint32_t elapsed = nowMs - fpsWindowStartMs_;
+  if (elapsed < kFpsWindowMs) return;
+  framesPerSecond_ = fpsFrames_ * 1000.0f / static_cast<float>(elapsed);
+  fpsFrames_ = 0;
+  fpsWindowStartMs_ = nowMs;
+}
+
+std::vector<std::string> DevSession::StatusLines(float beat) const {
+  char line[128];
+  const int bar = static_cast<int>(std::floor(beat / kBeatsPerBar)) + 1;
+  const int beatInBar = static_cast<int>(std::floor(beat)) % static_cast<int>(kBeatsPerBar) + 1;
+  std::snprintf(line, sizeof line, "BAR %d BEAT %d (%.2f)  %.0f FPS%s", bar, beatInBar, beat, framesPerSecond_,
+                paused_ ? "  PAUSED" : "");
+  std::vector<std::string> lines{line};
+  if (!lastError_.empty()) lines.push_back(lastError_.substr(0, kMaxErrorLength));
+  return lines;
+}
+
+std::string DevSession::Title() const {
+  std::vector<std::string> lines = StatusLines(lastBeat_);
+  std::string title = FileNameOf(files_.document) + " - " + lines[0];
+  if (lines.size() > 1) title += " - " + lines[1];
+  return title;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Audio.h"
+#include "platform/FileWatcher.h"
+#include "platform/Window.h"
+
+class Document;
+class RenderTarget;
+class StatusOverlay;
+struct LogRecord;
+
+// The development mode: plays the document while watching its file and the
+// stub folder. A changed stub goes through the stub library, so only the
+// passes built from it rebuild, and a broken one leaves the last working
+// program in place; a changed document is loaded beside the playing one and
+// swapped in at the current beat when it loads. The transport pauses, steps
+// and seeks picture and music together. Needs the engine started.
+class DevSession {
+ public:
+  struct Files {
+    std::string shaderFolder;  // ends with "/"
+    std::string document;
+  };
+
+  // Loads the document and starts it, and its music, at `nowMs`.
+  DevSession(const Files& files, platform::AudioOutput& audio, platform::AudioOutput::Stream music, uint32_t nowMs);
+  ~DevSession();
+  DevSession(const DevSession&) = delete;
+  DevSession& operator=(const DevSession&) = delete;
+
+  // One frame at clock time `nowMs`: reloads what changed on disk, applies
+  // the keys, draws the movie at the current beat and the status over it.
+  void Frame(RenderTarget& screen, uint32_t nowMs, const std::vector<platform::Key>& keys);
+
+  void TogglePause(uint32_t nowMs);
+  // Moves picture and music to `beat`, kept within the movie.
+  void SeekTo(float beat, uint32_t nowMs);
+  float BeatAt(uint32_t nowMs) const;
+  bool IsPaused() const { return paused_; }
+  Document* GetDocument() const { return document_.get(); }
+  // The first error logged since the last reload; empty when none.
+  const std::string& LastError() const { return lastError_; }
+  // Bar, beat, frame rate and the error, for the window title.
+  std::string Title() const;
+
+ private:
+  static void OnLog(DevSession* self, LogRecord record);
+  void ReloadChangedFiles(uint32_t nowMs);
+  void ReloadStub(const std::string& path);
+  void ReloadDocument(uint32_t nowMs);
+  void ApplyKey(platform::Key key, uint32_t nowMs);
+  void PlayMusicFrom(float beat);
+  float MovieLength() const;
+  std::vector<std::string> StatusLines(float beat) const;
+  void CountFrame(uint32_t nowMs);
+
+  Files files_;
+  std::string documentFolder_;
+  platform::AudioOutput& audio_;
+  platform::AudioOutput::Stream music_;
+  platform::FileWatcher watcher_;
+  std::unique_ptr<Document> document_;
+  std::unique_ptr<StatusOverlay> overlay_;
+  float tempoFactor_ = 0;
+  // The beat at `anchorMs`; while playing the beat runs on from there.
+  float anchorBeat_ = 0;
+  uint32_t anchorMs_ = 0;
+  bool paused_ = false;
+  float lastBeat_ = 0;
+  std::string lastError_;
+  uint32_t fpsWindowStartMs_ = 0;
+  int fpsFrames_ = 0;
+  float framesPerSecond_ = 0;
+};

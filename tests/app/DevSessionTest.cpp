@@ -1,0 +1,185 @@
+#include "app/DevSession.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/Document.h"
+#include "platform/Audio.h"
+#include "render/RenderTarget.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SceneKit.h"
+#include "tools/production/Production.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+constexpr float kBeatsPerSecond = 135.0f / 60.0f;  // the production's tempo
+constexpr const char* kBlendStub = "postprocess/gaussianblur-blend-msaa.shader";
+constexpr const char* kBlendOutput = "GBufferTargetA = vec4(color, 1.0);";
+constexpr const char* kMagentaOutput = "GBufferTargetA = vec4(1.0, 0.0, 1.0, 1.0);";
+// Below the status text, which covers the top of the picture.
+constexpr int kProbeX = kWidth / 2;
+constexpr int kProbeY = 20;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+// Saves the way many editors do: a new file renamed over the old one.
+void SaveByRename(const fs::path& path, const std::string& text) {
+  fs::path temporary = path;
+  temporary += ".swap";
+  WriteText(temporary, text);
+  fs::rename(temporary, path);
+}
+
+// A scratch production folder with its own copy of the stubs and the
+// demo document; the engine's stub library holds the same texts.
+class DevSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("dev_session_" + std::to_string(getpid()));
+    fs::create_directories(folder_ / "engine");
+    fs::copy(ENGINE_STUBS_DIR, folder_ / "engine/main", fs::copy_options::recursive);
+    document_ = MakeDemoDocument(ENGINE_STUBS_DIR);
+    WriteText(folder_ / "demo.qmx", document_);
+    kit_ = std::make_unique<SceneKit>(kWidth, kHeight);
+  }
+  void TearDown() override {
+    session_.reset();
+    kit_.reset();
+    fs::remove_all(folder_);
+  }
+
+  DevSession& Start(platform::AudioOutput::Stream music = 0) {
+    DevSession::Files files{(folder_ / "engine/main/").string(), (folder_ / "demo.qmx").string()};
+    session_ = std::make_unique<DevSession>(files, audio_, music, now_);
+    return *session_;
+  }
+  void Frame(uint32_t advanceMs = 40) {
+    now_ += advanceMs;
+    session_->Frame(kit_->Target(), now_, {});
+  }
+  std::vector<uint8_t> Probe() { return kit_->Pixel(kProbeX, kProbeY); }
+
+  fs::path folder_;
+  std::string document_;
+  std::unique_ptr<SceneKit> kit_;
+  platform::AudioOutput audio_;
+  std::unique_ptr<DevSession> session_;
+  uint32_t now_ = 5000;
+};
+
+TEST_F(DevSessionTest, AnEditedStubChangesTheNextFrameAndRebuildsOnlyItsPass) {
+  DevSession& session = Start();
+  session.SeekTo(20.5f, now_);
+  session.TogglePause(now_);
+  Frame();
+  std::vector<uint8_t> before = Probe();
+  fs::path stub = folder_ / "engine/main" / kBlendStub;
+  std::string text = ReadText(stub);
+  text.replace(text.find(kBlendOutput), std::string(kBlendOutput).size(), kMagentaOutput);
+  WriteText(stub, text);
+
+  LogCapture log;
+  Frame();
+  int rebuilds = 0;
+  for (const auto& message : log.Messages()) rebuilds += message.text == "[Pass::Operate():89]: Building shader program...";
+  EXPECT_EQ(rebuilds, 1) << log.All();
+  EXPECT_NE(Probe(), before);
+  EXPECT_EQ(Probe(), (std::vector<uint8_t>{255, 0, 255, 255}));
+  EXPECT_TRUE(session.LastError().empty()) << session.LastError();
+}
+
+TEST_F(DevSessionTest, ABrokenStubKeepsTheLastGoodPictureAndShowsTheError) {
+  DevSession& session = Start();
+  session.SeekTo(20.5f, now_);
+  session.TogglePause(now_);
+  Frame();
+  std::vector<uint8_t> before = Probe();
+  SaveByRename(folder_ / "engine/main" / kBlendStub, ":name \"blend\"\nSHADER { this is not GLSL }\n");
+  LogCapture log;
+  Frame();
+  EXPECT_FALSE(log.Errors().empty());
+  EXPECT_TRUE(log.Contains("keeps its last working program")) << log.All();
+  EXPECT_EQ(Probe(), before);
+  kit_->SaveOutput("dev-session-error");
+  EXPECT_EQ(session.LastError().rfind("[CompileAndAttachShader()", 0), 0u) << session.LastError();
+  EXPECT_NE(session.Title().find(session.LastError().substr(0, 20)), std::string::npos) << session.Title();
+}
+
+TEST_F(DevSessionTest, AReplacedDocumentPlaysOnFromTheSameBeat) {
+  DevSession& session = Start();
+  Frame(4000);
+  Document* first = session.GetDocument();
+  const float beat = session.BeatAt(now_);
+  EXPECT_NEAR(beat, 4 * kBeatsPerSecond, 1e-3);
+  SaveByRename(folder_ / "demo.qmx", document_);
+  Frame(0);
+  EXPECT_NE(session.GetDocument(), first);
+  EXPECT_NEAR(session.BeatAt(now_), beat, 1e-3);
+  Frame(1000);
+  EXPECT_NEAR(session.BeatAt(now_), beat + kBeatsPerSecond, 1e-3);
+}
+
+TEST_F(DevSessionTest, ADocumentThatFailsToLoadLeavesTheOldOnePlaying) {
+  DevSession& session = Start();
+  Frame();
+  Document* playing = session.GetDocument();
+  WriteText(folder_ / "demo.qmx", "{\"nodes\": [");
+  Frame();
+  EXPECT_EQ(session.GetDocument(), playing);
+  EXPECT_NE(session.LastError().find("not valid JSON"), std::string::npos) << session.LastError();
+}
+
+TEST_F(DevSessionTest, TransportKeysMoveTheBeatAndPauseHoldsIt) {
+  DevSession& session = Start();
+  session.SeekTo(10.25f, now_);
+  session.TogglePause(now_);
+  struct Step {
+    platform::Key key;
+    float beat;
+  };
+  const Step steps[] = {{platform::Key::Right, 11},   {platform::Key::Right, 12},   {platform::Key::Left, 11},
+                        {platform::Key::PageDown, 12}, {platform::Key::PageDown, 16}, {platform::Key::PageUp, 12},
+                        {platform::Key::Home, 0},      {platform::Key::Left, 0}};
+  for (const Step& step : steps) {
+    now_ += 500;
+    session.Frame(kit_->Target(), now_, {step.key});
+    EXPECT_EQ(session.BeatAt(now_), step.beat);
+  }
+  session.Frame(kit_->Target(), now_, {platform::Key::Space});
+  EXPECT_FALSE(session.IsPaused());
+  EXPECT_NEAR(session.BeatAt(now_ + 1000), kBeatsPerSecond, 1e-3);
+}
+
+TEST_F(DevSessionTest, SeekingMovesTheMusicToTheSampleOfTheBeat) {
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", (folder_ / "out.raw").c_str(), 1);
+  ASSERT_TRUE(audio_.Open(1, 44100));
+  platform::AudioOutput::Stream music = audio_.CreateStreamFromFile(fs::path(PRODUCTION_DIR "/demo.mp3").wstring());
+  ASSERT_NE(music, 0u);
+  DevSession& session = Start(music);
+  session.TogglePause(now_);
+  for (float beat : {32.0f, 100.5f, 3.0f}) {
+    session.SeekTo(beat, now_);
+    EXPECT_EQ(audio_.Position(music), audio_.SecondsToBytes(music, beat / kBeatsPerSecond)) << beat;
+  }
+  session.Frame(kit_->Target(), now_, {platform::Key::PageDown});
+  EXPECT_EQ(audio_.Position(music), audio_.SecondsToBytes(music, 4 / kBeatsPerSecond));
+  audio_.Close();
+}
+
+}  // namespace
