@@ -162,6 +162,13 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
   return 0;
 }
 
+// The documents and the screen they draw into are never released; the
+// process ends with them. Held here so they stay reachable until it does.
+void KeepForTheProcess(const void* object) {
+  static auto* kept = new std::vector<const void*>();
+  if (object) kept->push_back(object);
+}
+
 void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutput& audio,
              platform::AudioOutput::Stream music, float fromBeat) {
   DevSession session({kShaderFolderUtf8, kMainDocumentUtf8}, audio, music, platform::Milliseconds());
@@ -198,8 +205,8 @@ int RunPlayer(const PlayerOptions& options) {
       audio.Close();
       return kFailure;
     }
-    // Lives to the end of the process, like the documents that draw into it.
     auto* screen = new RenderTarget({static_cast<float>(window->Width()), static_cast<float>(window->Height())});
+    KeepForTheProcess(screen);
     std::unique_ptr<OffscreenOutput> output;
     if (options.Capturing()) {
       output = std::make_unique<OffscreenOutput>(screen->Width(), screen->Height());
@@ -207,12 +214,14 @@ int RunPlayer(const PlayerOptions& options) {
     }
 
     Document* loading = LoadDocumentFile(kLoadingDocument);
+    KeepForTheProcess(loading);
     DrawMovie(MovieOf(loading), *screen, 0.0f);
     window->SwapBuffers();
 
     if (options.dev) {
       Develop(*window, *screen, audio, music, options.fromBeat.value_or(0.0f));
     } else if (Document* document = LoadDocumentFile(kMainDocument)) {
+      KeepForTheProcess(document);
       BringUpToDate(document);
       MovieNode* movie = MovieOf(document);
       if (!movie) Logger::Print(LogLevel::Warning, LOG_PREFIX(L"RunPlayer"), "Document has no movie to play.");

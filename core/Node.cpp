@@ -50,6 +50,8 @@ void Node::SetPosition(float x, float y) { position_ = {std::floor(x), std::floo
 
 Vec2 Node::GetPosition() const { return position_; }
 
+uint64_t Node::operationCount = 0;
+
 void Node::Update() {
   if (upToDate_ || !ready_ || updating_) return;
   if (updateDepth >= kMaxUpdateDepth) {
@@ -69,6 +71,7 @@ void Node::Update() {
       node->Update();
     }
   }
+  ++operationCount;
   Operate();
   upToDate_ = true;
   updating_ = false;

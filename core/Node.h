@@ -38,6 +38,9 @@ class Node {
   void Update();
   void Notify(int32_t kind);
   static void CollectNodes(Node* root, std::vector<Node*>& out, int32_t mode);
+  // How many times any node has operated through Update: a graph at rest
+  // adds nothing to it.
+  static uint64_t OperationCount() { return operationCount; }
 
   void AddSlot(Slot* slot, bool input, bool dependency);
   void ClearSlots();
@@ -55,6 +58,8 @@ class Node {
   void ForgetSlot(const Slot* slot);
   // True when `target` is `from` or depends on it, through any slot.
   static bool IsDownstream(Node* from, Node* target);
+
+  static uint64_t operationCount;
 
   bool ready_ = true;
   int32_t type_;

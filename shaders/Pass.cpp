@@ -27,17 +27,6 @@ constexpr float kSwitchMaximum = 1.0f;
 constexpr float kUpperThird = 0.666f;
 constexpr float kLowerThird = 0.333f;
 
-int32_t ValueBytes(int32_t type) {
-  switch (type) {
-    case NodeType::Float:
-    case NodeType::UInt: return 4;
-    case NodeType::Vec2: return 8;
-    case NodeType::Vec3: return 12;
-    case NodeType::Vec4: return 16;
-    case NodeType::Mat4: return 64;
-    default: return 0;
-  }
-}
 
 // The bytes of a value node's current value, or null for other nodes.
 const void* ValueOf(Node* node) {
@@ -51,6 +40,18 @@ const void* ValueOf(Node* node) {
 }
 
 }  // namespace
+
+int32_t UniformValueBytes(int32_t type) {
+  switch (type) {
+    case NodeType::Float:
+    case NodeType::UInt: return 4;
+    case NodeType::Vec2: return 8;
+    case NodeType::Vec3: return 12;
+    case NodeType::Vec4: return 16;
+    case NodeType::Mat4: return 64;
+    default: return 0;
+  }
+}
 
 Pass::Pass()
     : Node(NodeType::Pass),
@@ -129,7 +130,7 @@ void Pass::Operate() {
 
 void Pass::CopyUniform(const ShaderProgram::Uniform& programUniform, const ShaderSource::Uniform& descriptor,
                        const GlobalUniforms& globals) {
-  int32_t bytes = ValueBytes(descriptor.type);
+  int32_t bytes = UniformValueBytes(descriptor.type);
   if (bytes == 0 || programUniform.offset < 0 ||
       static_cast<size_t>(programUniform.offset) + bytes > uniformData_.size()) {
     return;

@@ -15,6 +15,10 @@
 class StubNode;
 struct GlobalUniforms;
 
+// Bytes a value of NodeType code `type` takes in a uniform block; 0 for
+// types that have no place there.
+int32_t UniformValueBytes(int32_t type);
+
 // Builds a GPU program from a vertex and a fragment stub graph and applies
 // it before a draw: render state, the uniform block and the textures.
 class Pass : public Node {

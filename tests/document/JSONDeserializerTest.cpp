@@ -9,6 +9,7 @@
 #include "core/NodeClass.h"
 #include "core/PropertiesNode.h"
 #include "core/ValueNode.h"
+#include "tests/support/KeptDocuments.h"
 #include "tests/support/LogCapture.h"
 #include "timeline/MovieNode.h"
 
@@ -18,7 +19,7 @@ std::string Nodes(const std::string& entries) { return "{\"nodes\":[" + entries 
 
 TEST(JSONDeserializer, EmptyNodeListLogsProgressAndYieldsNoDocument) {
   LogCapture log;
-  EXPECT_EQ(LoadDocumentFromText(Nodes("")), nullptr);
+  EXPECT_EQ(LoadKept(Nodes("")), nullptr);
   ASSERT_EQ(log.Messages().size(), 3u);
   EXPECT_EQ(log.Messages()[0].text, "[JSONDeserializer::JSONDeserializer():13]: Loading nodes...");
   EXPECT_EQ(log.Messages()[1].text, "[JSONDeserializer::JSONDeserializer():18]: Loading connections...");
@@ -27,7 +28,7 @@ TEST(JSONDeserializer, EmptyNodeListLogsProgressAndYieldsNoDocument) {
 
 TEST(JSONDeserializer, LoadsAPlayableDocumentWithForwardAndBackwardReferences) {
   LogCapture log;
-  Document* document = LoadDocumentFromText(Nodes(R"(
+  Document* document = LoadKept(Nodes(R"(
     {"node":"Clip","id":5,"slots":{"Start time":{"default":16},"Clip Length":{"default":8.5}}},
     {"node":"Document","id":1,"name":"root","position":{"x":3.7,"y":-1.2},
      "slots":{"graphs":[2],"movie":3,"properties":4}},
@@ -45,7 +46,7 @@ TEST(JSONDeserializer, LoadsAPlayableDocumentWithForwardAndBackwardReferences) {
 }
 
 TEST(JSONDeserializer, FloatSlotTakesADefaultAndATruncatedId) {
-  Document* document = LoadDocumentFromText(Nodes(R"(
+  Document* document = LoadKept(Nodes(R"(
     {"node":"Document","id":1,"slots":{"properties":2}},
     {"node":"Properties","id":2,"slots":{"BPM":{"default":0.5,"id":7.9}}},
     {"node":"Float","id":7,"value":100}
@@ -58,7 +59,7 @@ TEST(JSONDeserializer, FloatSlotTakesADefaultAndATruncatedId) {
 }
 
 TEST(JSONDeserializer, ArraysOfIdsFillMultiSlotsInOrderAndLeaveSingleSlotsOnTheLast) {
-  Document* document = LoadDocumentFromText(Nodes(R"(
+  Document* document = LoadKept(Nodes(R"(
     {"node":"Document","id":1,"slots":{"graphs":[2],"properties":[4,5,6]}},
     {"node":"Graph","id":2,"slots":{"nodes":[6,4,5,4]}},
     {"node":"Properties","id":4},{"node":"Properties","id":5},{"node":"Properties","id":6}
@@ -71,7 +72,7 @@ TEST(JSONDeserializer, ArraysOfIdsFillMultiSlotsInOrderAndLeaveSingleSlotsOnTheL
 }
 
 TEST(JSONDeserializer, LaterDuplicateIdTakesOverAndReceivesBothSlotSets) {
-  Document* document = LoadDocumentFromText(Nodes(R"(
+  Document* document = LoadKept(Nodes(R"(
     {"node":"Document","id":1,"slots":{"properties":2}},
     {"node":"Properties","id":2,"slots":{"BPM":{"default":90}}},
     {"node":"Properties","id":2,"name":"second"}
@@ -82,14 +83,14 @@ TEST(JSONDeserializer, LaterDuplicateIdTakesOverAndReceivesBothSlotSets) {
 }
 
 TEST(JSONDeserializer, LaterOfTwoDocumentsIsReturned) {
-  Document* document = LoadDocumentFromText(Nodes(R"({"node":"Document","id":1},{"node":"Document","id":2,"name":"b"})"));
+  Document* document = LoadKept(Nodes(R"({"node":"Document","id":1},{"node":"Document","id":2,"name":"b"})"));
   ASSERT_NE(document, nullptr);
   EXPECT_EQ(document->GetName(), "b");
 }
 
 TEST(JSONDeserializer, ConnectionsTheSlotRefusesAreSkippedSilently) {
   LogCapture log;
-  Document* document = LoadDocumentFromText(Nodes(R"(
+  Document* document = LoadKept(Nodes(R"(
     {"node":"Document","id":1,"slots":{"movie":2,"graphs":[3,3]}},
     {"node":"Properties","id":2},{"node":"Graph","id":3}
   )"));
@@ -111,7 +112,7 @@ class JSONDeserializerMalformed : public ::testing::TestWithParam<MalformedCase>
 TEST_P(JSONDeserializerMalformed, LogsOneClearErrorAndGoesOn) {
   const MalformedCase& c = GetParam();
   LogCapture log;
-  Document* document = LoadDocumentFromText(c.text);
+  Document* document = LoadKept(c.text);
   std::vector<std::string> errors = log.Errors();
   ASSERT_EQ(errors.size(), 1u) << log.All();
   EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JSONDeserializer, ReferencesToARefusedEntryAreDroppedWithoutAnotherError) {
   LogCapture log;
-  LoadDocumentFromText(Nodes(R"({"node":"Document","id":1,"slots":{"movie":2,"graphs":[2]}},{"node":"Film","id":2})"));
+  LoadKept(Nodes(R"({"node":"Document","id":1,"slots":{"movie":2,"graphs":[2]}},{"node":"Film","id":2})"));
   EXPECT_EQ(log.Errors().size(), 1u) << log.All();
 }
 
@@ -177,7 +178,7 @@ TEST(JSONDeserializer, ReferencesToARefusedEntryAreDroppedWithoutAnotherError) {
 namespace {
 
 TEST(JSONDeserializer, ClipTrackConnectedAfterItsMovieStillSortsIntoThatTrack) {
-  Document* document = LoadDocumentFromText(Nodes(R"(
+  Document* document = LoadKept(Nodes(R"(
     {"node":"Document","id":1,"slots":{"movie":2}},
     {"node":"Movie","id":2,"slots":{"clips":[3]}},
     {"node":"Clip","id":3,"slots":{"Track":{"default":0,"id":4}}},
@@ -194,7 +195,7 @@ TEST(JSONDeserializer, ClipTrackConnectedAfterItsMovieStillSortsIntoThatTrack) {
 namespace {
 
 FloatSplineNode* LoadSpline(const std::string& payload, LogCapture& log) {
-  Document* document = LoadDocumentFromText(
+  Document* document = LoadKept(
       Nodes(R"({"node":"Document","id":1,"slots":{"graphs":[2]}},{"node":"Graph","id":2,"slots":{"nodes":[3]}},)"
             R"({"node":"Float Spline","id":3)" +
             payload + "}"));
@@ -259,7 +260,7 @@ TEST(JSONDeserializer, DeletingTheDocumentDeletesEveryNodeOfItsLoad) {
 
 TEST(JSONDeserializer, ALoadWithoutADocumentLeavesNoNodes) {
   EXPECT_EQ(LoadDocumentFromText(Nodes(R"({"node":"Counted Test Node","id":3,"slots":{"in":[4]}},
-                                          {"node":"Counted Test Node","id":4})")),
+                                                      {"node":"Counted Test Node","id":4})")),
             nullptr);
   EXPECT_EQ(CountedNode::live, 0);
 }

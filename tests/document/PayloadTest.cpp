@@ -11,6 +11,7 @@
 #include "render/ResourceManager.h"
 #include "render/Texture.h"
 #include "scene/MeshNode.h"
+#include "tests/support/KeptDocuments.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -20,7 +21,7 @@ Node* LoadNode(const std::string& entry) {
   std::string text = R"({"nodes":[{"node":"Document","id":1,"slots":{"graphs":[2]}},)"
                      R"({"node":"Graph","id":2,"slots":{"nodes":[3]}},)" +
                      entry + "]}";
-  Document* document = LoadDocumentFromText(text);
+  Document* document = LoadKept(text);
   if (!document) return nullptr;
   Graph* graph = document->graphs.Get(0);
   return graph->nodes.GetNodeCount() ? graph->nodes.GetNode(0) : nullptr;

@@ -7,6 +7,7 @@
 #include "shaders/Pass.h"
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
+#include "tests/support/KeptDocuments.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -15,7 +16,7 @@ TEST(ShaderDocument, StubsAndPassesLoadAndBuildAProgram) {
   stubLibrary = new StubLibrary();
   stubLibrary->AddStub("uber", ":name \"uber\"\nSHADER {}\n");
   LogCapture log;
-  Document* document = LoadDocumentFromText(R"({"nodes":[
+  Document* document = LoadKept(R"({"nodes":[
     {"node":"Document","id":1,"slots":{"graphs":[2]}},
     {"node":"Graph","id":2,"slots":{"nodes":[3]}},
     {"node":"Pass","id":3,"slots":{"Vertex shader":4,"Fragment shader":5,"Face mode":{"default":0.5}}},
@@ -34,7 +35,7 @@ TEST(ShaderDocument, StubsAndPassesLoadAndBuildAProgram) {
   EXPECT_EQ(pass->GetSource()->uniforms[0].node->GetType(), NodeType::Vec4);
   EXPECT_EQ(pass->renderState.cullMode, CullMode::None);
   LogCapture missing;
-  LoadDocumentFromText(R"({"nodes":[{"node":"Stub","id":1}]})");
+  LoadKept(R"({"nodes":[{"node":"Stub","id":1}]})");
   EXPECT_TRUE(missing.Contains("'source'"));
   delete stubLibrary;
   stubLibrary = nullptr;

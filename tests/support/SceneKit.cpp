@@ -97,8 +97,8 @@ SceneKit::SceneKit(int w, int h) : width(w), height(h) {
   renderPipeline = new RenderPipeline();
   target_ = std::make_unique<RenderTarget>(Vec2{static_cast<float>(w), static_cast<float>(h)});
   output_ = resourceManager->CreateTexture(w, h, TextureFormat::RGBA8, nullptr, false, false);
-  Texture* depth = resourceManager->CreateTexture(w, h, TextureFormat::Depth, nullptr, false, false);
-  outputFramebuffer_ = openGLAPI->CreateFrameBuffer(depth->name, output_->name, false);
+  depth_ = resourceManager->CreateTexture(w, h, TextureFormat::Depth, nullptr, false, false);
+  outputFramebuffer_ = openGLAPI->CreateFrameBuffer(depth_->name, output_->name, false);
   target_->outputFramebuffer = outputFramebuffer_;
 }
 
@@ -107,6 +107,7 @@ SceneKit::~SceneKit() {
   target_.reset();
   openGLAPI->DeleteFrameBuffer(outputFramebuffer_);
   resourceManager->DeleteTexture(output_);
+  resourceManager->DeleteTexture(depth_);
   delete renderPipeline;
   renderPipeline = nullptr;
   delete stubLibrary;

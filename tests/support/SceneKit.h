@@ -56,5 +56,6 @@ class SceneKit {
   std::vector<std::unique_ptr<Node>> nodes_;
   std::unique_ptr<RenderTarget> target_;
   Texture* output_ = nullptr;
+  Texture* depth_ = nullptr;
   uint32_t outputFramebuffer_ = 0;
 };
