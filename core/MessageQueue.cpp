@@ -22,13 +22,11 @@ MessageQueue::Key MessageQueue::KeyOf(const NodeMessage& m) {
           reinterpret_cast<uintptr_t>(m.slot), m.kind};
 }
 
-bool MessageQueue::IsPending(const NodeMessage& message) const {
-  return pending_.count(KeyOf(message)) != 0;
-}
+bool MessageQueue::IsPending(const NodeMessage& message) const { return pending_.Contains(KeyOf(message)); }
 
 void MessageQueue::Post(Node* source, Node* target, int32_t kind, Slot* slot) {
   NodeMessage message{source, target, slot, kind};
-  if (!pending_.insert(KeyOf(message)).second) return;
+  if (!pending_.Insert(KeyOf(message))) return;
   fifo_.push_back(message);
   if (draining_) return;
   draining_ = true;
@@ -37,10 +35,9 @@ void MessageQueue::Post(Node* source, Node* target, int32_t kind, Slot* slot) {
 }
 
 void MessageQueue::Drain() {
-  while (!fifo_.empty()) {
-    NodeMessage message = fifo_.front();
-    fifo_.pop_front();
-    pending_.erase(KeyOf(message));
+  while (head_ < fifo_.size()) {
+    NodeMessage message = fifo_[head_++];
+    pending_.Erase(KeyOf(message));
     switch (message.kind) {
       case MessageKind::ConnectionChanged:
         message.target->RecomputeReadiness();
@@ -57,13 +54,80 @@ void MessageQueue::Drain() {
     }
     message.target->HandleMessage(message);
   }
+  fifo_.clear();
+  head_ = 0;
 }
 
 void MessageQueue::RemoveMessagesTo(const Node* target) {
   auto targets = [target](const NodeMessage& m) { return m.target == target; };
-  if (std::none_of(fifo_.begin(), fifo_.end(), targets)) return;
-  for (const NodeMessage& m : fifo_) {
-    if (m.target == target) pending_.erase(KeyOf(m));
+  auto waiting = fifo_.begin() + static_cast<std::ptrdiff_t>(head_);
+  if (std::none_of(waiting, fifo_.end(), targets)) return;
+  for (auto it = waiting; it != fifo_.end(); ++it) {
+    if (it->target == target) pending_.Erase(KeyOf(*it));
   }
-  fifo_.erase(std::remove_if(fifo_.begin(), fifo_.end(), targets), fifo_.end());
+  fifo_.erase(std::remove_if(waiting, fifo_.end(), targets), fifo_.end());
+}
+
+namespace {
+
+constexpr size_t kFirstCapacity = 64;  // a power of two
+
+size_t HashOf(uintptr_t target, uintptr_t source, uintptr_t slot, int32_t kind) {
+  uint64_t h = target * 0x9E3779B97F4A7C15ull;
+  h ^= (source + 0x7F4A7C15ull + (h << 6) + (h >> 2)) * 0xC2B2AE3D27D4EB4Full;
+  h ^= (slot + (h << 6) + (h >> 2)) * 0x165667B19E3779F9ull;
+  h ^= static_cast<uint64_t>(kind) + (h >> 29);
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+size_t MessageQueue::PendingKeys::Find(const Key& key) const {
+  if (table_.empty()) return 0;
+  const size_t mask = table_.size() - 1;
+  for (size_t i = HashOf(key.target, key.source, key.slot, key.kind) & mask;; i = (i + 1) & mask) {
+    const Entry& entry = table_[i];
+    if (entry.state == State::Empty) return table_.size();
+    if (entry.state == State::Full && entry.key == key) return i;
+  }
+}
+
+bool MessageQueue::PendingKeys::Contains(const Key& key) const { return Find(key) < table_.size(); }
+
+bool MessageQueue::PendingKeys::Insert(const Key& key) {
+  if (Contains(key)) return false;
+  // Erased entries lengthen every search; past half full, make room anew.
+  if ((full_ + erased_ + 1) * 2 > table_.size()) {
+    Rehash(std::max(kFirstCapacity, full_ * 4 > table_.size() ? table_.size() * 2 : table_.size()));
+  }
+  const size_t mask = table_.size() - 1;
+  size_t i = HashOf(key.target, key.source, key.slot, key.kind) & mask;
+  while (table_[i].state == State::Full) i = (i + 1) & mask;
+  if (table_[i].state == State::Erased) --erased_;
+  table_[i] = {key, State::Full};
+  ++full_;
+  return true;
+}
+
+void MessageQueue::PendingKeys::Erase(const Key& key) {
+  size_t i = Find(key);
+  if (i >= table_.size()) return;
+  table_[i].state = State::Erased;
+  --full_;
+  ++erased_;
+}
+
+void MessageQueue::PendingKeys::Rehash(size_t capacity) {
+  scratch_.clear();
+  for (const Entry& entry : table_) {
+    if (entry.state == State::Full) scratch_.push_back(entry);
+  }
+  if (capacity == table_.size()) {
+    std::fill(table_.begin(), table_.end(), Entry{{}, State::Empty});
+  } else {
+    table_.assign(capacity, Entry{{}, State::Empty});
+  }
+  full_ = 0;
+  erased_ = 0;
+  for (const Entry& entry : scratch_) Insert(entry.key);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <set>
-#include <tuple>
+#include <vector>
 
 #include "core/NodeMessage.h"
 
@@ -33,11 +32,41 @@ class MessageQueue {
   bool IsPending(const NodeMessage& message) const;
 
  private:
-  using Key = std::tuple<uintptr_t, uintptr_t, uintptr_t, int32_t>;  // target, source, slot, kind
+  struct Key {
+    uintptr_t target;
+    uintptr_t source;
+    uintptr_t slot;
+    int32_t kind;
+    bool operator==(const Key& other) const = default;
+  };
+  // The keys of the waiting messages, open-addressed in storage that is
+  // kept from one drain to the next, so steady frames allocate nothing.
+  class PendingKeys {
+   public:
+    bool Insert(const Key& key);  // false when already there
+    void Erase(const Key& key);
+    bool Contains(const Key& key) const;
+
+   private:
+    enum class State : uint8_t { Empty, Full, Erased };
+    struct Entry {
+      Key key;
+      State state;
+    };
+    size_t Find(const Key& key) const;  // the entry holding key, or table size
+    void Rehash(size_t capacity);
+    std::vector<Entry> table_;
+    std::vector<Entry> scratch_;  // the survivors while rehashing
+    size_t full_ = 0;
+    size_t erased_ = 0;
+  };
+
   static Key KeyOf(const NodeMessage& message);
   void Drain();
 
-  std::deque<NodeMessage> fifo_;
-  std::set<Key> pending_;
+  // Messages from `head_` on are waiting; the vector keeps its storage.
+  std::vector<NodeMessage> fifo_;
+  size_t head_ = 0;
+  PendingKeys pending_;
   bool draining_ = false;
 };

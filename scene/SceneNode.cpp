@@ -67,8 +67,11 @@ void SceneNode::Operate() {
 
 void SceneNode::SetTime(float time) {
   Update();
-  std::vector<Node*> timeNodes = sceneTimes.GetConnections();
-  for (Node* node : timeNodes) static_cast<SceneTimeNode*>(node)->SetValue(time);
+  // By index: what the new values set off may change the list, and copying
+  // it would allocate every frame.
+  for (size_t i = 0; i < sceneTimes.GetNodeCount(); ++i) {
+    static_cast<SceneTimeNode*>(sceneTimes.GetNode(i))->SetValue(time);
+  }
 }
 
 void SceneNode::Render(RenderTarget& target, GlobalUniforms& globals) {

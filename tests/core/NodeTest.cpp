@@ -88,6 +88,27 @@ TEST(MessageQueue, SuppressesAMessageStillPendingButDeliversItAgainLater) {
   EXPECT_FALSE(queue.IsDraining());
 }
 
+TEST(MessageQueue, ManyWaitingMessagesAreEachDeliveredOnceInPostOrder) {
+  // Enough distinct keys to make the pending set grow and rehash while
+  // duplicates of every one arrive.
+  constexpr int kSlots = 3000;
+  NodeProbe target;
+  std::vector<std::unique_ptr<Slot>> slots;
+  for (int i = 0; i < kSlots; ++i) slots.push_back(std::make_unique<Slot>(NodeType::Any, &target, nullptr, false, false, false));
+  std::vector<Slot*> delivered;
+  target.onMessage = [&](const NodeMessage& m) { delivered.push_back(m.slot); };
+  {
+    MessageQueue::Batch batch;
+    for (int round = 0; round < 2; ++round) {
+      for (auto& slot : slots) MessageQueue::Get().Post(nullptr, &target, MessageKind::ValueChanged, slot.get());
+    }
+    EXPECT_TRUE(MessageQueue::Get().IsPending({nullptr, &target, slots.back().get(), MessageKind::ValueChanged}));
+  }
+  ASSERT_EQ(delivered.size(), static_cast<size_t>(kSlots));
+  for (int i = 0; i < kSlots; ++i) EXPECT_EQ(delivered[i], slots[i].get());
+  EXPECT_FALSE(MessageQueue::Get().IsPending({nullptr, &target, slots.back().get(), MessageKind::ValueChanged}));
+}
+
 TEST(MessageQueue, HandlesCausedMessagesAfterTheirCauseInPostOrder) {
   // A feeds B and C; a connection change of A's slot floods InputChanged.
   std::vector<std::pair<Node*, int32_t>> order;
