@@ -67,18 +67,30 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 constexpr float kFrameBeats = 135.0f / 60.0f / 60.0f;  // one 60 Hz frame of the production
-constexpr float kGridSpacing = 3.0f;
+constexpr float kGridWidth = 40.0f;
+constexpr float kBoxShare = 0.15f;  // of the spacing: half the box's side
 constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kShadowClearColor = 0xFF00FF80;
 constexpr Vec3 kSkylight{0.6f, 0.7f, 0.3f};
 constexpr Vec3 kShadowBox{60, 60, 80};
 
 RenderTarget* screen = nullptr;
+platform::Window* window = nullptr;
+constexpr int kProductionFrames = 120;
+constexpr int kWarmUpFrames = 3;
+constexpr double kFrameMinSeconds = 3.0;
 
 // A movie of one scene with `count` boxes on a grid, one solid material.
+// The grid keeps its size and the boxes shrink as they grow in number, so
+// every box is seen and the software rasteriser's share stays small.
 std::string GridDocument(int count) {
+  int side = 1;
+  while (side * side < count) ++side;
+  const float spacing = kGridWidth / static_cast<float>(side);
+  const float halfSize = spacing * kBoxShare;
   docbuilder::Document doc;
   docbuilder::Id mesh = doc.Add("Static Mesh", "box");
-  doc.Mesh(mesh, docbuilder::Box({0.5f, 0.5f, 0.5f}));
+  doc.Mesh(mesh, docbuilder::Box({halfSize, halfSize, halfSize}));
   docbuilder::Id material = doc.Add("Solid Material");
   doc.Set(material, "baseColor", docbuilder::V4{0.8f, 0.5f, 0.3f, 1});
   docbuilder::Id camera = doc.Add("Camera");
@@ -88,13 +100,11 @@ std::string GridDocument(int count) {
   doc.Connect(scene, "Camera", camera);
   doc.Set(scene, "Skylight direction", docbuilder::V3{kSkylight.x, kSkylight.y, kSkylight.z});
   doc.Set(scene, "Shadow map size", docbuilder::V3{kShadowBox.x, kShadowBox.y, kShadowBox.z});
-  int side = 1;
-  while (side * side < count) ++side;
   for (int i = 0; i < count; ++i) {
     docbuilder::Id drawable = doc.Add("Drawable");
     doc.Connect(drawable, "Mesh", mesh);
     doc.Connect(drawable, "Material", material);
-    float x = (i % side - side / 2) * kGridSpacing, z = (i / side - side / 2) * kGridSpacing;
+    float x = (i % side - side / 2) * spacing, z = (i / side - side / 2) * spacing;
     doc.Set(drawable, "Move", docbuilder::V3{x, 0, z});
     doc.Append(scene, "Drawables", drawable);
   }
@@ -113,6 +123,16 @@ std::string GridDocument(int count) {
   return doc.Json();
 }
 
+std::vector<uint8_t> ReadOutput() {
+  openGLAPI->BindFrameBuffer(screen->outputFramebuffer);
+  return openGLAPI->ReadPixels(0, 0, kWidth, kHeight);
+}
+
+void FinishGpu() {
+  // Keeps queued rasterisation from piling up across iterations.
+  openGLAPI->ReadPixels(0, 0, 1, 1);
+}
+
 struct Grid {
   std::unique_ptr<Document> document;
   MovieNode* movie = nullptr;
@@ -123,15 +143,16 @@ Grid LoadGrid(int count) {
   Grid grid;
   grid.document.reset(LoadDocumentFromText(GridDocument(count)));
   grid.movie = grid.document->movie.Get();
-  grid.movie->Draw(*screen, 0);  // builds the programs
+  // Builds the programs and lets the driver compile its shader variants,
+  // which it does lazily on the drawing thread.
+  for (int frame = 0; frame < kWarmUpFrames; ++frame) {
+    grid.movie->Draw(*screen, 1.0f);
+    FinishGpu();
+  }
   grid.scene = grid.movie->GetTrack(0).front()->scene.Get();
   return grid;
 }
 
-void FinishGpu() {
-  // Keeps queued rasterisation from piling up across iterations.
-  openGLAPI->ReadPixels(0, 0, 1, 1);
-}
 
 void EngineFrame(benchmark::State& state) {
   Grid grid = LoadGrid(static_cast<int>(state.range(0)));
@@ -231,29 +252,50 @@ void HandFrame(benchmark::State& state) {
   for (size_t i = 0; i < scene.drawables.GetNodeCount(); ++i) positions.push_back(scene.drawables.Get(i)->move.GetValue());
   CameraNode& camera = *scene.camera.Get();
   GlobalUniforms frame{};
-  for (auto _ : state) {
+  auto drawFrame = [&] {
     frame.gDirectToScreen = 0;
     screen->BindGBuffer(frame);
     openGLAPI->Clear(true, true, kBlack);
     screen->BindShadowMap(frame);
-    openGLAPI->Clear(true, true, 0xFF00FF80);
+    openGLAPI->Clear(true, true, kShadowClearColor);
     frame.gCamera = LookAt(-Normalize(kSkylight), {0, 0, 0}, {0, 1, 0}) * Translation(-camera.GetTarget());
     frame.gProjection = Ortho(-kShadowBox.x, -kShadowBox.y, kShadowBox.x, kShadowBox.y, -kShadowBox.z, kShadowBox.z);
+    frame.gWorld = Identity();
     frame.gSkylightProjection = frame.gProjection;
     frame.gSkylightCamera = frame.gCamera;
+    frame.gSkylightDirection = scene.skylightDirection.GetValue();
+    frame.gSkylightColor = scene.skylightColor.GetValue();
+    frame.gSkylightAmbient = scene.ambientFactor.GetValue();
+    frame.gSkylightSpread = scene.shadowSpread.GetValue();
+    frame.gSkylightSampleSpread = scene.sampleSpread.GetValue();
     glActiveTexture(GL_TEXTURE0);
     DrawRaw(shadow, mesh, positions, frame);
     screen->BindGBuffer(frame);
     camera.Setup(frame);
+    frame.gSkylightTexture = screen->shadowDepth;
     glBindTexture(GL_TEXTURE_2D, screen->shadowDepth->name);
     DrawRaw(solid, mesh, positions, frame);
+    frame.gPPDofEnabled = scene.dofEnabled.GetValue();
+    frame.gPPDofFocusDistance = scene.dofFocusDistance.GetValue();
+    frame.gPPDofBlur = scene.dofBlur.GetValue();
     // The raw calls went around the engine's state cache.
     openGLAPI->ResetState();
     renderPipeline->PostProcess(*screen, frame);
+  };
+  for (auto _ : state) {
+    drawFrame();
     state.PauseTiming();
     FinishGpu();
     state.ResumeTiming();
   }
+  // The reference is only fair if it draws what the engine draws.
+  grid.movie->Draw(*screen, 1.0f);
+  std::vector<uint8_t> engineImage = ReadOutput();
+  drawFrame();
+  std::vector<uint8_t> handImage = ReadOutput();
+  size_t differing = 0;
+  for (size_t i = 0; i < handImage.size(); ++i) differing += handImage[i] != engineImage[i];
+  state.counters["picture bytes differing %"] = 100.0 * static_cast<double>(differing) / handImage.size();
   state.counters["draws"] = static_cast<double>(2 * state.range(0));
 }
 
@@ -300,6 +342,8 @@ void ProductionGraph(benchmark::State& state) {
       static_cast<double>(Node::OperationCount() - operations) / static_cast<double>(state.iterations());
 }
 
+// Whole frames, the finished picture waited for and swapped, so that a
+// replay of the same calls (glretrace) measures the same thing.
 void ProductionFrame(benchmark::State& state) {
   Production& production = TheProduction();
   const float step = state.range(0) ? kFrameBeats : 0.0f;
@@ -315,19 +359,19 @@ void ProductionFrame(benchmark::State& state) {
     CallFrameCallbacks(t);
     production.movie->Draw(*screen, t);
     allocated += allocations.load(std::memory_order_relaxed) - before;
-    state.PauseTiming();
     FinishGpu();
-    state.ResumeTiming();
+    window->SwapBuffers();
   }
   const double frames = static_cast<double>(state.iterations());
   state.counters["operations/frame"] = static_cast<double>(Node::OperationCount() - operations) / frames;
   state.counters["allocations/frame"] = static_cast<double>(allocated) / frames;
 }
 
-BENCHMARK(EngineFrame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(HandFrame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Frames vary a lot on a software renderer; longer runs steady the ratio.
+BENCHMARK(EngineFrame)->Arg(100)->Arg(1000)->Arg(10000)->MinTime(kFrameMinSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK(HandFrame)->Arg(100)->Arg(1000)->Arg(10000)->MinTime(kFrameMinSeconds)->Unit(benchmark::kMillisecond);
 BENCHMARK(ProductionGraph)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ProductionFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ProductionFrame)->Arg(0)->Arg(1)->Iterations(kProductionFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -338,7 +382,8 @@ int main(int argc, char** argv) {
   options.width = kWidth;
   options.height = kHeight;
   std::string error;
-  auto window = platform::Window::Create(options, &error);
+  auto created = platform::Window::Create(options, &error);
+  window = created.get();
   if (!window) {
     std::fprintf(stderr, "no OpenGL window (run under xvfb-run): %s\n", error.c_str());
     return 1;

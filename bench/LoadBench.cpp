@@ -4,12 +4,18 @@
 #include <rapidjson/document.h>
 
 #include <cstring>
+#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
+#include "core/Document.h"
 #include "core/Logger.h"
 #include "document/Base64.h"
 #include "document/JSONDeserializer.h"
+#include "render/DeviceTypes.h"
+#include "render/Mesh.h"
+#include "render/Texture.h"
 #include "platform/Window.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderPipeline.h"
@@ -40,10 +46,88 @@ BENCHMARK(RapidjsonParse)->Unit(benchmark::kMillisecond);
 
 void LoadDocument(benchmark::State& state) {
   const std::string& text = DemoText();
-  for (auto _ : state) benchmark::DoNotOptimize(LoadDocumentFromText(text));
+  for (auto _ : state) {
+    Document* document = LoadDocumentFromText(text);
+    state.PauseTiming();
+    delete document;
+    state.ResumeTiming();
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(LoadDocument)->Unit(benchmark::kMillisecond);
+
+// The texture and mesh payloads of demo.qmx, decoded ahead, as the GPU
+// uploads of a load make them: the share of the load the driver takes.
+struct Payloads {
+  struct Image {
+    int32_t width, height, format;
+    std::vector<uint8_t> pixels;
+  };
+  struct Geometry {
+    uint32_t mask;
+    int32_t vertexCount;
+    std::vector<float> vertices;
+    std::vector<uint32_t> indices;
+  };
+  std::vector<Image> images;
+  std::vector<Geometry> meshes;
+};
+
+Payloads DecodePayloads(const std::string& text) {
+  const std::map<std::string, int32_t> formats = {{"RGBA8", TextureFormat::RGBA8}, {"RGBA16", TextureFormat::RGBA16},
+                                                  {"RGBA16F", TextureFormat::RGBA16F},
+                                                  {"RGBA32F", TextureFormat::RGBA32F}};
+  rapidjson::Document dom;
+  dom.Parse(text.c_str());
+  Payloads payloads;
+  for (const auto& entry : dom["nodes"].GetArray()) {
+    std::string type = entry["node"].GetString();
+    if (type == "Texture") {
+      Payloads::Image image{entry["width"].GetInt(), entry["height"].GetInt(), formats.at(entry["type"].GetString()), {}};
+      std::string bytes = Base64Decode(entry["base64"].GetString());
+      image.pixels.assign(bytes.begin(), bytes.end());
+      payloads.images.push_back(std::move(image));
+    } else if (type == "Static Mesh") {
+      Payloads::Geometry mesh{entry["format"].GetUint(), entry["vertexcount"].GetInt(), {}, {}};
+      for (const auto& v : entry["vertices"].GetArray()) mesh.vertices.push_back(v.GetFloat());
+      if (entry.HasMember("indices")) {
+        for (const auto& i : entry["indices"].GetArray()) mesh.indices.push_back(i.GetUint());
+      }
+      payloads.meshes.push_back(std::move(mesh));
+    }
+  }
+  return payloads;
+}
+
+void UploadPayloads(benchmark::State& state) {
+  const Payloads payloads = DecodePayloads(DemoText());
+  std::vector<Texture*> textures;
+  std::vector<Mesh*> meshes;
+  for (auto _ : state) {
+    for (const Payloads::Image& image : payloads.images) {
+      std::unique_ptr<uint8_t[]> pixels(new uint8_t[image.pixels.size()]);
+      std::memcpy(pixels.get(), image.pixels.data(), image.pixels.size());
+      textures.push_back(
+          resourceManager->CreateTextureFromData(image.width, image.height, image.format, std::move(pixels)));
+    }
+    for (const Payloads::Geometry& geometry : payloads.meshes) {
+      Mesh* mesh = resourceManager->CreateMesh();
+      mesh->SetVertexFormat(resourceManager->GetVertexFormat(geometry.mask), geometry.vertexCount);
+      mesh->UploadVertices(geometry.vertices.data());
+      mesh->SetIndexCount(static_cast<int32_t>(geometry.indices.size()));
+      if (!geometry.indices.empty()) mesh->UploadIndices(geometry.indices.data());
+      meshes.push_back(mesh);
+    }
+    state.PauseTiming();
+    for (Texture* texture : textures) resourceManager->DeleteTexture(texture);
+    for (Mesh* mesh : meshes) resourceManager->DeleteMesh(mesh);
+    textures.clear();
+    meshes.clear();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DemoText().size()));
+}
+BENCHMARK(UploadPayloads)->Unit(benchmark::kMillisecond);
 
 std::string Base64Text(size_t bytes) {
   std::vector<uint8_t> data(bytes);

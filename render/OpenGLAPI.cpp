@@ -497,14 +497,19 @@ void ReflectUniformBlock(GLuint program, ShaderProgram& result) {
   glGetProgramResourceiv(program, GL_UNIFORM_BLOCK, block, 1, &activeVariables, blockValues[0], nullptr,
                          indices.data());
   for (GLint index : indices) {
+    // The name before the location: apitrace's replayer maps a traced
+    // location only by a name it has already seen.
+    const GLenum nameLength = GL_NAME_LENGTH;
+    GLint length = 0;
+    glGetProgramResourceiv(program, GL_UNIFORM, static_cast<GLuint>(index), 1, &nameLength, 1, nullptr, &length);
+    std::string name(static_cast<size_t>(std::max(length, 1)), '\0');
+    GLsizei written = 0;
+    glGetProgramResourceName(program, GL_UNIFORM, static_cast<GLuint>(index), static_cast<GLsizei>(name.size()),
+                             &written, name.data());
+    name.resize(static_cast<size_t>(std::max(written, 0)));
     const GLenum properties[] = {GL_NAME_LENGTH, GL_TYPE, GL_LOCATION, GL_OFFSET};
     GLint values[4] = {0, 0, 0, 0};
     glGetProgramResourceiv(program, GL_UNIFORM, static_cast<GLuint>(index), 4, properties, 4, nullptr, values);
-    std::string name(static_cast<size_t>(std::max(values[0], 1)), '\0');
-    GLsizei length = 0;
-    glGetProgramResourceName(program, GL_UNIFORM, static_cast<GLuint>(index), static_cast<GLsizei>(name.size()),
-                             &length, name.data());
-    name.resize(static_cast<size_t>(std::max(length, 0)));
     result.uniforms.push_back({name, UniformTypeCode(static_cast<GLenum>(values[1])), values[3]});
   }
 }
