@@ -210,6 +210,42 @@ RawPass Gather(Pass& pass, const Mesh& mesh) {
   return raw;
 }
 
+// The alternative to re-specifying a program's uniform buffer per draw: one
+// buffer for the frame's blocks, given fresh storage when a frame begins or
+// it fills, written without waiting for queued draws (they read other
+// ranges) and bound by range.
+struct StreamBuffer {
+  static constexpr GLsizeiptr kCapacity = 8 << 20;
+  GLuint name = 0;
+  GLintptr offset = 0;
+  GLint alignment = 256;
+
+  void Orphan() {
+    glBindBuffer(GL_UNIFORM_BUFFER, name);
+    glBufferData(GL_UNIFORM_BUFFER, kCapacity, nullptr, GL_STREAM_DRAW);
+    offset = 0;
+  }
+  void Begin() {
+    if (!name) {
+      glGenBuffers(1, &name);
+      glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    }
+    Orphan();
+  }
+  void Bind(const void* block, GLsizeiptr size) {
+    if (offset + size > kCapacity) Orphan();
+    glBindBuffer(GL_UNIFORM_BUFFER, name);
+    void* target = glMapBufferRange(GL_UNIFORM_BUFFER, offset, size,
+                                    GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    std::memcpy(target, block, static_cast<size_t>(size));
+    glUnmapBuffer(GL_UNIFORM_BUFFER);
+    glBindBufferRange(GL_UNIFORM_BUFFER, 0, name, offset, size);
+    offset += (size + alignment - 1) / alignment * alignment;
+  }
+};
+
+StreamBuffer* stream = nullptr;  // null: re-specify per draw, as the engine does
+
 void DrawRaw(RawPass& raw, const Mesh& mesh, const std::vector<Vec3>& positions, const GlobalUniforms& frame) {
   GlobalUniforms local = frame;
   const GLsizei stride = mesh.format->stride;
@@ -225,9 +261,13 @@ void DrawRaw(RawPass& raw, const Mesh& mesh, const std::vector<Vec3>& positions,
                   static_cast<size_t>(copy.bytes));
     }
     glUseProgram(raw.program);
-    glBindBuffer(GL_UNIFORM_BUFFER, raw.uniformBuffer);
-    glBufferData(GL_UNIFORM_BUFFER, raw.blockSize, raw.block.data(), GL_DYNAMIC_DRAW);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, raw.uniformBuffer);
+    if (stream) {
+      stream->Bind(raw.block.data(), raw.blockSize);
+    } else {
+      glBindBuffer(GL_UNIFORM_BUFFER, raw.uniformBuffer);
+      glBufferData(GL_UNIFORM_BUFFER, raw.blockSize, raw.block.data(), GL_DYNAMIC_DRAW);
+      glBindBufferBase(GL_UNIFORM_BUFFER, 0, raw.uniformBuffer);
+    }
     for (size_t unit = 0; unit < raw.samplerLocations.size(); ++unit) {
       glUniform1i(raw.samplerLocations[unit], static_cast<GLint>(unit));
     }
@@ -240,7 +280,11 @@ void DrawRaw(RawPass& raw, const Mesh& mesh, const std::vector<Vec3>& positions,
   }
 }
 
+// range(1): 0 re-specifies the uniform buffer per draw like the engine, 1
+// streams every block of the frame through one buffer.
 void HandFrame(benchmark::State& state) {
+  StreamBuffer streamBuffer;
+  stream = state.range(1) ? &streamBuffer : nullptr;
   Grid grid = LoadGrid(static_cast<int>(state.range(0)));
   SceneNode& scene = *grid.scene;
   Drawable* first = scene.drawables.Get(0);
@@ -253,6 +297,7 @@ void HandFrame(benchmark::State& state) {
   CameraNode& camera = *scene.camera.Get();
   GlobalUniforms frame{};
   auto drawFrame = [&] {
+    if (stream) stream->Begin();
     frame.gDirectToScreen = 0;
     screen->BindGBuffer(frame);
     openGLAPI->Clear(true, true, kBlack);
@@ -296,6 +341,8 @@ void HandFrame(benchmark::State& state) {
   size_t differing = 0;
   for (size_t i = 0; i < handImage.size(); ++i) differing += handImage[i] != engineImage[i];
   state.counters["picture bytes differing %"] = 100.0 * static_cast<double>(differing) / handImage.size();
+  if (streamBuffer.name) glDeleteBuffers(1, &streamBuffer.name);
+  stream = nullptr;
   state.counters["draws"] = static_cast<double>(2 * state.range(0));
 }
 
@@ -369,7 +416,10 @@ void ProductionFrame(benchmark::State& state) {
 
 // Frames vary a lot on a software renderer; longer runs steady the ratio.
 BENCHMARK(EngineFrame)->Arg(100)->Arg(1000)->Arg(10000)->MinTime(kFrameMinSeconds)->Unit(benchmark::kMillisecond);
-BENCHMARK(HandFrame)->Arg(100)->Arg(1000)->Arg(10000)->MinTime(kFrameMinSeconds)->Unit(benchmark::kMillisecond);
+BENCHMARK(HandFrame)
+    ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
+    ->MinTime(kFrameMinSeconds)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ProductionGraph)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ProductionFrame)->Arg(0)->Arg(1)->Iterations(kProductionFrames)->Unit(benchmark::kMillisecond);
 

@@ -102,6 +102,43 @@ TEST_F(MeshDrawing, ZeroInstancesDrawNothing) {
   resourceManager->DeleteMesh(mesh);
 }
 
+TEST_F(MeshDrawing, EachDrawSeesItsOwnUniformBlockAcrossManyDraws) {
+  // One column per draw, coloured by its block. Enough rounds that the
+  // blocks outgrow the stream buffer's storage and it starts afresh while
+  // earlier draws may still be queued.
+  auto columns = openGLAPI->CreateShaderFromSource(
+      "#version 430 core\nin vec3 aPosition;\n"
+      "layout(std140) uniform Uniforms { vec4 tint; float column; };\n"
+      "void main() { gl_Position = vec4((column + aPosition.x + 1.0) / 8.0 - 1.0, aPosition.y, 0.0, 1.0); }\n",
+      "#version 430 core\nlayout(std140) uniform Uniforms { vec4 tint; float column; };\n"
+      "out vec4 color;\nvoid main() { color = tint; }\n");
+  ASSERT_TRUE(columns);
+  ASSERT_GE(columns->uniformBlockSize, 20);
+  Mesh* mesh = MakeQuad(1, true);
+  constexpr int kRounds = 2100;  // 2100 x 16 blocks of at least 32 bytes: past 8 MiB at 256-byte alignment
+  std::vector<float> block(static_cast<size_t>(columns->uniformBlockSize) / sizeof(float));
+  openGLAPI->BindFrameBuffer(framebuffer_);
+  for (int round = 0; round < kRounds; ++round) {
+    for (int column = 0; column < kSize; ++column) {
+      const bool last = round == kRounds - 1;
+      block[0] = last ? column / 15.0f : 0.0f;
+      block[1] = last ? 1.0f - column / 15.0f : 0.0f;
+      block[2] = last ? 0.0f : 1.0f;
+      block[3] = 1.0f;
+      block[4] = static_cast<float>(column);
+      openGLAPI->UseProgram(*columns, block.data());
+      mesh->Draw(columns->attributes, 1, PrimitiveType::Triangles);
+    }
+  }
+  std::vector<uint8_t> row = openGLAPI->ReadPixels(0, kSize / 2, kSize, 1);
+  for (int column = 0; column < kSize; ++column) {
+    EXPECT_NEAR(row[column * 4], column * 17, 1) << column;
+    EXPECT_NEAR(row[column * 4 + 1], 255 - column * 17, 1) << column;
+    EXPECT_EQ(row[column * 4 + 2], 0) << column;
+  }
+  resourceManager->DeleteMesh(mesh);
+}
+
 TEST(Mesh, SizesItsBuffersAndKeepsThemWhenUnchanged) {
   Mesh* mesh = resourceManager->CreateMesh();
   const VertexFormat* format = resourceManager->GetVertexFormat(3);
