@@ -280,8 +280,9 @@ void DrawRaw(RawPass& raw, const Mesh& mesh, const std::vector<Vec3>& positions,
   }
 }
 
-// range(1): 0 re-specifies the uniform buffer per draw like the engine, 1
-// streams every block of the frame through one buffer.
+// range(1): 0 issues the engine's calls, re-specifying the program's uniform
+// buffer per draw; 1 streams every block of the frame through one buffer
+// instead, the alternative measured against it.
 void HandFrame(benchmark::State& state) {
   StreamBuffer streamBuffer;
   stream = state.range(1) ? &streamBuffer : nullptr;

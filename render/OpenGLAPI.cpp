@@ -30,8 +30,6 @@ constexpr TextureFormatInfo kTextureFormats[] = {
 constexpr GLfloat kMaxAnisotropy = 8.0f;
 constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
 constexpr GLuint kUniformBlockBinding = 0;
-// Room for the uniform blocks of thousands of draws before fresh storage.
-constexpr intptr_t kUniformStreamBytes = 8 << 20;
 const char* const kAttributeNames[] = {"aPosition", "aTexCoord", "aNormal", "aTangent"};
 
 bool IsKnownFormat(int32_t format) { return format >= TextureFormat::RGBA8 && format <= TextureFormat::Depth; }
@@ -437,50 +435,11 @@ void OpenGLAPI::Draw(uint32_t indexBuffer, int32_t count, int32_t primitive, int
   }
 }
 
-OpenGLAPI::~OpenGLAPI() {
-  if (uniformStream) glDeleteBuffers(1, &uniformStream);
-}
-
-void OpenGLAPI::OrphanUniformStream() {
-  if (!uniformStream) {
-    glGenBuffers(1, &uniformStream);
-    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformStreamAlignment);
-    uniformStreamAlignment = std::max(uniformStreamAlignment, 1);
-  }
-  // Fresh storage; the draws still queued keep reading the old one.
-  glBindBuffer(GL_UNIFORM_BUFFER, uniformStream);
-  glBufferData(GL_UNIFORM_BUFFER, kUniformStreamBytes, nullptr, GL_STREAM_DRAW);
-  uniformStreamOffset = 0;
-}
-
 void OpenGLAPI::UseProgram(const ShaderProgram& program, const void* uniformData) {
   glUseProgram(program.program);
-  const intptr_t size = program.uniformBlockSize;
-  if (size <= 0 || size > kUniformStreamBytes) {
-    glBindBuffer(GL_UNIFORM_BUFFER, program.uniformBuffer);
-    glBufferData(GL_UNIFORM_BUFFER, size, uniformData, GL_DYNAMIC_DRAW);
-    glBindBufferBase(GL_UNIFORM_BUFFER, kUniformBlockBinding, program.uniformBuffer);
-    return;
-  }
-  if (!uniformStream || uniformStreamOffset + size > kUniformStreamBytes) {
-    OrphanUniformStream();
-  } else {
-    glBindBuffer(GL_UNIFORM_BUFFER, uniformStream);
-  }
-  // Unsynchronised: no queued draw reads this range, it is past every one
-  // written since the storage was fresh.
-  void* block = glMapBufferRange(GL_UNIFORM_BUFFER, uniformStreamOffset, size,
-                                 GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-  if (block) {
-    if (uniformData) {
-      std::memcpy(block, uniformData, static_cast<size_t>(size));
-    } else {
-      std::memset(block, 0, static_cast<size_t>(size));
-    }
-    glUnmapBuffer(GL_UNIFORM_BUFFER);
-  }
-  glBindBufferRange(GL_UNIFORM_BUFFER, kUniformBlockBinding, uniformStream, uniformStreamOffset, size);
-  uniformStreamOffset += (size + uniformStreamAlignment - 1) / uniformStreamAlignment * uniformStreamAlignment;
+  glBindBuffer(GL_UNIFORM_BUFFER, program.uniformBuffer);
+  glBufferData(GL_UNIFORM_BUFFER, program.uniformBlockSize, uniformData, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kUniformBlockBinding, program.uniformBuffer);
 }
 
 void OpenGLAPI::BindSampler(const ShaderProgram::Sampler& sampler, uint32_t texture, uint32_t unit,

@@ -49,7 +49,6 @@ class OpenGLAPI {
   static constexpr int kTextureUnits = 48;
 
   OpenGLAPI();
-  ~OpenGLAPI();
   OpenGLAPI(const OpenGLAPI&) = delete;
   OpenGLAPI& operator=(const OpenGLAPI&) = delete;
 
@@ -79,10 +78,6 @@ class OpenGLAPI {
   void EnableVertexAttribute(int32_t location, int32_t type, uint32_t offset, int32_t stride);
   void Draw(uint32_t indexBuffer, int32_t count, int32_t primitive, int32_t instances);
   void SetRenderState(const RenderState& state);
-  // Makes the program current with `uniformData` as its "Uniforms" block.
-  // The blocks of successive draws go to successive ranges of one stream
-  // buffer: re-specifying a buffer that queued draws still read makes
-  // drivers copy or wait on every draw.
   void UseProgram(const ShaderProgram& program, const void* uniformData);
   void BindSampler(const ShaderProgram::Sampler& sampler, uint32_t texture, uint32_t unit, bool multisample);
   void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float nearZ, float farZ);
@@ -105,7 +100,6 @@ class OpenGLAPI {
   void BindTexture2D(uint32_t texture);
   void SetActiveUnit(uint32_t unit);
   void ForgetName(uint32_t name);
-  void OrphanUniformStream();
 
   uint32_t readFramebuffer = kUnknownName;
   uint32_t drawFramebuffer = kUnknownName;
@@ -122,9 +116,6 @@ class OpenGLAPI {
   uint32_t clearColor = 0;
   int32_t maxTextureSize = 0;
   bool anisotropicFiltering = true;
-  uint32_t uniformStream = 0;
-  intptr_t uniformStreamOffset = 0;
-  int32_t uniformStreamAlignment = 0;
 };
 
 // Created by the player once the context is current; null otherwise.
