@@ -2,10 +2,10 @@
 
 #include <dirent.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace platform {
 
@@ -26,8 +26,12 @@ std::vector<std::string> SubFolders(const std::string& folder) {
   if (!dir) return folders;
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name == "." || name == ".." || entry->d_type != DT_DIR) continue;
-    folders.push_back(folder + name + "/");
+    if (name == "." || name == "..") continue;
+    bool isFolder = entry->d_type == DT_DIR;
+    // Some file systems leave the type to be asked for.
+    struct stat info;
+    if (entry->d_type == DT_UNKNOWN) isFolder = stat((folder + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (isFolder) folders.push_back(folder + name + "/");
   }
   closedir(dir);
   return folders;
