@@ -109,7 +109,7 @@ void DevSession::SeekTo(float beat, uint32_t nowMs) {
   anchorMs_ = nowMs;
   if (!paused_) {
     PlayMusicFrom(anchorBeat_);
-  } else {
+  } else if (tempoFactor_ > 0) {
     // Paused music still moves, so resuming and the meters agree.
     audio_.SetPosition(music_, audio_.SecondsToBytes(music_, anchorBeat_ / tempoFactor_));
   }
