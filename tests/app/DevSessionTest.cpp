@@ -144,6 +144,19 @@ TEST_F(DevSessionTest, ADocumentThatFailsToLoadLeavesTheOldOnePlaying) {
   EXPECT_NE(session.LastError().find("not valid JSON"), std::string::npos) << session.LastError();
 }
 
+TEST_F(DevSessionTest, StartsOnABrokenDocumentAndPlaysItOnceItIsFixed) {
+  WriteText(folder_ / "demo.qmx", "not a document");
+  DevSession& session = Start();
+  session.Frame(kit_->Target(), now_ += 40, {platform::Key::Right, platform::Key::Space, platform::Key::PageDown});
+  EXPECT_EQ(session.GetDocument(), nullptr);
+  EXPECT_NE(session.LastError().find("not valid JSON"), std::string::npos) << session.LastError();
+  EXPECT_EQ(Probe(), (std::vector<uint8_t>{0, 0, 0, 255}));
+  SaveByRename(folder_ / "demo.qmx", document_);
+  Frame();
+  EXPECT_NE(session.GetDocument(), nullptr);
+  EXPECT_TRUE(session.LastError().empty()) << session.LastError();
+}
+
 TEST_F(DevSessionTest, TransportKeysMoveTheBeatAndPauseHoldsIt) {
   DevSession& session = Start();
   session.SeekTo(10.25f, now_);
