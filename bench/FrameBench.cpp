@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/Engine.h"
+#include "bench/HiddenWindow.h"
 #include "core/Document.h"
 #include "core/Node.h"
 #include "platform/Text.h"
@@ -210,10 +211,10 @@ RawPass Gather(Pass& pass, const Mesh& mesh) {
   return raw;
 }
 
-// The alternative to re-specifying a program's uniform buffer per draw: one
-// buffer for the frame's blocks, given fresh storage when a frame begins or
-// it fills, written without waiting for queued draws (they read other
-// ranges) and bound by range.
+// The alternative to reloading a program's uniform buffer with glBufferData
+// per draw: one buffer for the frame's blocks, given fresh storage when a
+// frame begins or it fills, written without waiting for queued draws (they
+// read other ranges) and bound by range.
 struct StreamBuffer {
   static constexpr GLsizeiptr kCapacity = 8 << 20;
   GLuint name = 0;
@@ -244,7 +245,7 @@ struct StreamBuffer {
   }
 };
 
-StreamBuffer* stream = nullptr;  // null: re-specify per draw, as the engine does
+StreamBuffer* stream = nullptr;  // null: reload per draw, as the engine does
 
 void DrawRaw(RawPass& raw, const Mesh& mesh, const std::vector<Vec3>& positions, const GlobalUniforms& frame) {
   GlobalUniforms local = frame;
@@ -280,7 +281,7 @@ void DrawRaw(RawPass& raw, const Mesh& mesh, const std::vector<Vec3>& positions,
   }
 }
 
-// range(1): 0 issues the engine's calls, re-specifying the program's uniform
+// range(1): 0 issues the engine's calls, reloading the program's uniform
 // buffer per draw; 1 streams every block of the frame through one buffer
 // instead, the alternative measured against it.
 void HandFrame(benchmark::State& state) {
@@ -427,18 +428,9 @@ BENCHMARK(ProductionFrame)->Arg(0)->Arg(1)->Iterations(kProductionFrames)->Unit(
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::WindowOptions options;
-  options.fullscreen = false;
-  options.visible = false;
-  options.width = kWidth;
-  options.height = kHeight;
-  std::string error;
-  auto created = platform::Window::Create(options, &error);
+  std::unique_ptr<platform::Window> created = OpenHiddenWindow(kWidth, kHeight);
   window = created.get();
-  if (!window) {
-    std::fprintf(stderr, "no OpenGL window (run under xvfb-run): %s\n", error.c_str());
-    return 1;
-  }
+  if (!window) return 1;
   Engine engine;
   if (!engine.Start(platform::FromUtf8(ENGINE_STUBS_DIR).c_str())) return 1;
   RenderTarget target({static_cast<float>(kWidth), static_cast<float>(kHeight)});

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/Engine.h"
+#include "bench/HiddenWindow.h"
 #include "core/Document.h"
 #include "core/Logger.h"
 #include "document/Base64.h"
@@ -17,16 +19,14 @@
 #include "render/Mesh.h"
 #include "render/Texture.h"
 #include "platform/Window.h"
-#include "render/OpenGLAPI.h"
-#include "render/RenderPipeline.h"
 #include "render/ResourceManager.h"
-#include "shaders/ShaderFolder.h"
-#include "shaders/StubLibrary.h"
 #include "platform/Text.h"
 #include "tools/docbuilder/DocumentBuilder.h"
 #include "tools/production/Production.h"
 
 namespace {
+
+constexpr int kWindowSize = 64;
 
 const std::string& DemoText() {
   static const std::string text = MakeDemoDocument(ENGINE_STUBS_DIR);
@@ -158,21 +158,10 @@ BENCHMARK(Memcpy)->Arg(16 << 20);
 int main(int argc, char** argv) {
   // Loading uploads textures and meshes, and solid materials need the
   // pipeline: the same engine the player starts, in a hidden window.
-  platform::WindowOptions options;
-  options.fullscreen = false;
-  options.visible = false;
-  options.width = options.height = 64;
-  std::string error;
-  auto window = platform::Window::Create(options, &error);
-  if (!window) {
-    std::fprintf(stderr, "no OpenGL window (run under xvfb-run): %s\n", error.c_str());
-    return 1;
-  }
-  openGLAPI = new OpenGLAPI();
-  resourceManager = new ResourceManager();
-  stubLibrary = new StubLibrary();
-  ScanShaderFolder(platform::FromUtf8(ENGINE_STUBS_DIR));
-  renderPipeline = new RenderPipeline();
+  std::unique_ptr<platform::Window> window = OpenHiddenWindow(kWindowSize, kWindowSize);
+  if (!window) return 1;
+  Engine engine;
+  if (!engine.Start(platform::FromUtf8(ENGINE_STUBS_DIR).c_str())) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

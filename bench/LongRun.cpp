@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Engine.h"
+#include "bench/HiddenWindow.h"
 #include "core/Document.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
@@ -41,17 +42,8 @@ int main(int argc, char** argv) {
   const std::string documentPath = std::string(argv[1]) + "/demo.qmx";
   const int loops = argc > 2 ? std::atoi(argv[2]) : 3;
   const int framesPerBeat = argc > 3 ? std::atoi(argv[3]) : 2;
-  platform::WindowOptions options;
-  options.fullscreen = false;
-  options.visible = false;
-  options.width = kWidth;
-  options.height = kHeight;
-  std::string error;
-  auto window = platform::Window::Create(options, &error);
-  if (!window) {
-    std::fprintf(stderr, "no OpenGL window (run under xvfb-run): %s\n", error.c_str());
-    return 1;
-  }
+  std::unique_ptr<platform::Window> window = OpenHiddenWindow(kWidth, kHeight);
+  if (!window) return 1;
   Engine engine;
   if (!engine.Start(platform::FromUtf8(ENGINE_STUBS_DIR).c_str())) return 1;
   {

@@ -11,6 +11,7 @@
 
 #include "app/BeatClock.h"
 #include "app/Engine.h"
+#include "bench/HiddenWindow.h"
 #include "core/Document.h"
 #include "core/Logger.h"
 #include "core/System.h"
@@ -65,17 +66,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::Window> window;
   {
     Phase phase("window and OpenGL context");
-    platform::WindowOptions options;
-    options.fullscreen = false;
-    options.visible = false;
-    options.width = kWidth;
-    options.height = kHeight;
-    std::string error;
-    window = platform::Window::Create(options, &error);
-    if (!window) {
-      std::fprintf(stderr, "no OpenGL window (run under xvfb-run): %s\n", error.c_str());
-      return 1;
-    }
+    window = OpenHiddenWindow(kWidth, kHeight);
+    if (!window) return 1;
   }
   Engine engine;
   {

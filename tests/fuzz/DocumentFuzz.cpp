@@ -8,19 +8,16 @@
 #include <memory>
 #include <string>
 
+#include "app/Engine.h"
 #include "core/Document.h"
 #include "document/JSONDeserializer.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
-#include "render/OpenGLAPI.h"
-#include "render/RenderPipeline.h"
-#include "render/ResourceManager.h"
-#include "shaders/ShaderFolder.h"
-#include "shaders/StubLibrary.h"
 
 namespace {
 constexpr int kWindowSize = 32;
 std::unique_ptr<platform::Window> window;
+std::unique_ptr<Engine> engine;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -34,11 +31,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::fprintf(stderr, "No OpenGL window (run under xvfb-run): %s\n", error.c_str());
     std::exit(1);
   }
-  openGLAPI = new OpenGLAPI();
-  resourceManager = new ResourceManager();
-  stubLibrary = new StubLibrary();
-  ScanShaderFolder(platform::FromUtf8(ENGINE_STUBS_DIR));
-  renderPipeline = new RenderPipeline();
+  engine = std::make_unique<Engine>();
+  if (!engine->Start(platform::FromUtf8(ENGINE_STUBS_DIR).c_str())) std::exit(1);
   return 0;
 }
 
