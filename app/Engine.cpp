@@ -50,6 +50,7 @@ bool HasRequiredStubs() {
 
 bool Engine::Start(const wchar_t* shaderFolder) {
   openGLAPI = new OpenGLAPI();
+  if (!openGLAPI->IsUsable()) return false;
   resourceManager = new ResourceManager();
   stubLibrary = new StubLibrary();
   openGLAPI->ResetState();
@@ -75,8 +76,9 @@ Document* LoadDocumentFile(const wchar_t* path) {
   if (!buffer) return nullptr;
   std::string text(buffer.get());
   buffer.reset();
-  Document* document = LoadDocumentFromText(text);
-  if (!document) {
+  bool nodesRead = false;
+  Document* document = LoadDocumentFromText(text, &nodesRead);
+  if (!document && nodesRead) {
     Logger::PrintW(LogLevel::Error, LOG_PREFIX(L"LoadDocumentFile"), L"%s holds no \"Document\" node.", path);
   }
   return document;

@@ -38,7 +38,10 @@ class PngFolderSink : public FrameSink {
       png_write_end(png, nullptr);
     }
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
+    if (std::fclose(file) == 0 && ok) return true;
+    // A cut-off file would pass for a frame of the capture.
+    std::remove(path.c_str());
+    return false;
   }
 
   bool Finish() override { return true; }

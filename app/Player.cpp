@@ -98,7 +98,9 @@ void Play(platform::Window& window, RenderTarget& screen, MovieNode* movie, floa
 }
 
 int64_t CaptureFrameCount(Span span, float beatsPerMinute, double framesPerSecond) {
-  double seconds = (span.to - span.from) * BeatClock::kSecondsPerMinute / beatsPerMinute;
+  // In double precision: 0.6 s in single precision is 0.60000002, one frame too many.
+  double beats = static_cast<double>(span.to) - span.from;
+  double seconds = beats * BeatClock::kSecondsPerMinute / static_cast<double>(beatsPerMinute);
   return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(seconds * framesPerSecond - 1e-9)));
 }
 

@@ -46,6 +46,17 @@ void Node::SetName(const std::string& name) {
 
 const std::string& Node::GetName() const { return name_; }
 
+void Node::SetOrigin(const std::string* className, int32_t documentId) {
+  className_ = className;
+  documentId_ = documentId;
+}
+
+std::string Node::Describe() const {
+  if (className_) return *className_ + " " + std::to_string(documentId_);
+  if (!name_.empty()) return "'" + name_ + "'";
+  return "a node of type " + std::to_string(type_);
+}
+
 void Node::SetPosition(float x, float y) { position_ = {std::floor(x), std::floor(y)}; }
 
 Vec2 Node::GetPosition() const { return position_; }

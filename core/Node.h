@@ -33,6 +33,10 @@ class Node {
   virtual Vec2 GetPosition() const;
 
   int32_t GetType() const { return type_; }
+  // Where a loaded node came from, so messages can point into the document.
+  void SetOrigin(const std::string* className, int32_t documentId);
+  // "Clip 5" for a loaded node, its name (or its type code) otherwise.
+  std::string Describe() const;
   bool IsReady() const { return ready_; }
   bool IsUpToDate() const { return upToDate_; }
   void Update();
@@ -69,6 +73,8 @@ class Node {
   bool updating_ = false;
   std::vector<Slot*> referrers_;
   std::string name_;
+  const std::string* className_ = nullptr;
+  int32_t documentId_ = 0;
   Vec2 position_{0, 0};
   std::vector<Slot*> inputSlots_;
   std::vector<Slot*> dependencySlots_;

@@ -93,7 +93,7 @@ void Slot::PostConnectionChanged(Node* source) {
 bool Slot::ClosesCycle(Node* node) const {
   if (!Node::IsDownstream(owner_, node)) return false;
   Logger::Print(LogLevel::Error, LOG_PREFIX(L"Slot::ClosesCycle"),
-                "Connection of '%s' to slot '%s' of '%s' refused: the graph would depend on itself.",
-                node->GetName().c_str(), name_->c_str(), owner_->GetName().c_str());
+                "Connection of %s to slot '%s' of %s refused: the graph would depend on itself.",
+                node->Describe().c_str(), name_->c_str(), owner_->Describe().c_str());
   return true;
 }

@@ -6,6 +6,7 @@
 #include <rapidjson/reader.h>
 
 #include <cmath>
+#include <new>
 
 #include "core/Document.h"
 #include "core/Logger.h"
@@ -19,9 +20,10 @@ using rapidjson::Value;
 
 namespace {
 
-// Far beyond the few levels the format uses; deeper text is refused before
-// the recursive parser can exhaust the stack.
-constexpr int kMaxNestingDepth = 64;
+// Members the loader ignores may hold editor data of any shape, so the bound
+// is generous; the parser is iterative and the DOM is freed without
+// recursion, so only memory grows with depth.
+constexpr int kMaxNestingDepth = 4096;
 
 // Forwards parse events to the DOM while counting the nesting depth.
 template <typename Handler>
@@ -67,7 +69,7 @@ struct LimitedParse {
     DepthLimiter<Handler> limiter{handler};
     rapidjson::StringStream stream(text.c_str());
     rapidjson::Reader reader;
-    result = reader.Parse(stream, limiter);
+    result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, limiter);
     tooDeep = limiter.tooDeep;
     return !result.IsError();
   }
@@ -84,8 +86,8 @@ bool Parse(const std::string& text, rapidjson::Document& dom) {
   }
   if (parse.result.IsError()) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
-                  "Document is not valid JSON: %s (offset %zu).", rapidjson::GetParseError_En(parse.result.Code()),
-                  parse.result.Offset());
+                  "Document is not valid JSON at offset %zu: %s", parse.result.Offset(),
+                  rapidjson::GetParseError_En(parse.result.Code()));
     return false;
   }
   return true;
@@ -142,10 +144,12 @@ JSONDeserializer::JSONDeserializer(const std::string& text) : textLength(text.si
     return;
   }
   Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():13]: ", "Loading nodes...");
+  entryMadeNode.assign(nodes->Size(), false);
   for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) DeserializeEntry((*nodes)[i], i);
   Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():18]: ", "Loading connections...");
   for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) ConnectSlots((*nodes)[i], i);
   Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():23]: ", "Loading done.");
+  nodesRead = true;
   // Nothing could ever reach nodes without a document, so they go at once.
   if (document) {
     document->Adopt(createdNodes);
@@ -180,7 +184,9 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
     return;
   }
   Node* node = nodeClass->Create();
+  node->SetOrigin(&nodeClass->GetName(), nodeId);
   createdNodes.push_back(node);
+  entryMadeNode[index] = true;
   nodesById[nodeId] = node;
   skippedIds.erase(nodeId);
   if (const Value* name = JsonMember(entry, "name")) {
@@ -198,7 +204,14 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
       ReportEntry(index, nodeId, true, "ignored member that is not an {x, y} object", "position");
     }
   }
-  ApplyPayload(typeName, entry, node, nodeId);
+  // A payload's buffers are sized by the document; running out of memory
+  // costs that node its payload, never the whole player.
+  try {
+    ApplyPayload(typeName, entry, node, nodeId);
+  } catch (const std::bad_alloc&) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeEntry"),
+                  "Node %d: payload skipped, there is not enough memory for it.", nodeId);
+  }
 }
 
 void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& entry, Node* node, int32_t id) {
@@ -247,13 +260,11 @@ void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& en
 }
 
 void JSONDeserializer::ConnectSlots(const Value& entry, size_t index) {
-  if (!entry.IsObject()) return;
-  const Value* id = JsonMember(entry, "id");
-  if (!id || !id->IsInt()) return;
-  int32_t nodeId = id->GetInt();
-  auto found = nodesById.find(nodeId);
-  if (found == nodesById.end()) return;
-  Node* node = found->second;
+  // A skipped entry stays skipped, even where an earlier entry holds its id;
+  // a duplicate that made a node applies its slots to the id's latest node.
+  if (!entryMadeNode[index]) return;
+  int32_t nodeId = JsonMember(entry, "id")->GetInt();
+  Node* node = nodesById.at(nodeId);
   const Value* slots = JsonMember(entry, "slots");
   if (!slots) return;
   if (!slots->IsObject()) {
@@ -398,7 +409,8 @@ void JSONDeserializer::DeserializeSplineNode(const Value& entry, Node* node, int
   }
 }
 
-Document* LoadDocumentFromText(const std::string& text) {
+Document* LoadDocumentFromText(const std::string& text, bool* nodesRead) {
   JSONDeserializer deserializer(text);
+  if (nodesRead) *nodesRead = deserializer.NodesRead();
   return deserializer.GetDocument();
 }

@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/Logger.h"
@@ -99,6 +100,14 @@ void JSONDeserializer::DeserializeTextureNode(const Value& entry, Node* node, in
   int32_t bytesPerPixel = TextureBytesPerPixel(format);
   if (!TextureSizeAllowed(width, height, bytesPerPixel, id)) return;
   size_t bytes = static_cast<size_t>(width) * height * bytesPerPixel;
+  // Short data is padded with zeros, but a few bytes of text must not
+  // demand gigabytes: the pixels may not outnumber the document's bytes.
+  if (bytes > textLength) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeTextureNode"),
+                  "Node %d: texture of %d x %d pixels refused: %zu bytes, more than the document can hold.", id, width,
+                  height, bytes);
+    return;
+  }
   std::unique_ptr<uint8_t[]> pixels(new uint8_t[bytes]());
   size_t decoded =
       Base64DecodeInto(std::string_view(base64->GetString(), base64->GetStringLength()), pixels.get(), bytes);
@@ -124,10 +133,22 @@ void JSONDeserializer::DeserializeMeshNode(const Value& entry, Node* node, int32
     }
     if (!ReadInt(entry, "indexcount", id, &indexCount)) return;
   }
+  if (vertexCount < 0 || indexCount < 0) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeMeshNode"),
+                  "Node %d: mesh of %d vertices and %d indices refused: a count is negative.", id, vertexCount,
+                  indexCount);
+    return;
+  }
   const VertexFormat* format = resourceManager->GetVertexFormat(static_cast<uint32_t>(mask));
+  if (vertexCount == 0 || format->stride == 0) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeMeshNode"),
+                  "Node %d: mesh refused: it has no vertex data (%d vertices of format %d), so it draws nothing.", id,
+                  vertexCount, mask);
+    return;
+  }
   int64_t floatCount = static_cast<int64_t>(vertexCount) * (format->stride / kFloatBytes);
-  if (vertexCount < 0 || indexCount < 0 || floatCount * kFloatBytes > kMaxBufferBytes ||
-      static_cast<uint64_t>(floatCount) > textLength || static_cast<uint64_t>(indexCount) > textLength) {
+  if (floatCount * kFloatBytes > kMaxBufferBytes || static_cast<uint64_t>(floatCount) > textLength ||
+      static_cast<uint64_t>(indexCount) > textLength) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeMeshNode"),
                   "Node %d: mesh of %d vertices and %d indices refused: more than the document can hold.", id,
                   vertexCount, indexCount);
@@ -138,11 +159,8 @@ void JSONDeserializer::DeserializeMeshNode(const Value& entry, Node* node, int32
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeMeshNode"),
                   "Node %d: 'vertices' holds entries that are not numbers; they are taken as 0.", id);
   }
-  Mesh* mesh = resourceManager->CreateMesh();
-  mesh->SetVertexFormat(format, vertexCount);
-  mesh->UploadVertices(vertexData.data());
+  std::vector<uint32_t> indexData(static_cast<size_t>(indexCount), 0u);
   if (indices) {
-    std::vector<uint32_t> indexData(static_cast<size_t>(indexCount), 0u);
     bool wellFormed = ReadNumbers(*indices, indexData, &Value::IsUint);
     for (uint32_t& index : indexData) {
       // An index past the vertices would make the GPU read outside the buffer.
@@ -156,8 +174,16 @@ void JSONDeserializer::DeserializeMeshNode(const Value& entry, Node* node, int32
                     "Node %d: 'indices' holds entries that are not vertex numbers below %d; they are taken as 0.", id,
                     vertexCount);
     }
+  }
+  Mesh* mesh = resourceManager->CreateMesh();
+  try {
+    mesh->SetVertexFormat(format, vertexCount);
+    mesh->UploadVertices(vertexData.data());
     mesh->SetIndexCount(indexCount);
     mesh->UploadIndices(indexData.data());
+  } catch (const std::bad_alloc&) {
+    resourceManager->DeleteMesh(mesh);
+    throw;
   }
   static_cast<MeshNode*>(node)->SetMesh(mesh);
 }

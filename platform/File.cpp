@@ -2,12 +2,23 @@
 
 #include <dirent.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include "platform/Text.h"
 
 namespace platform {
 
-FILE* OpenFileForRead(const std::wstring& path) { return std::fopen(ToUtf8(path).c_str(), "rb"); }
+// fopen opens a folder for reading on Linux and only the first read fails;
+// a folder is no file to read, so it is refused here, as on Windows.
+FILE* OpenFileForRead(const std::wstring& path) {
+  FILE* file = std::fopen(ToUtf8(path).c_str(), "rb");
+  struct stat status;
+  if (file && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
 
 bool ListFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>* names) {
   DIR* directory = opendir(ToUtf8(folder).c_str());

@@ -78,11 +78,16 @@ void Mesh::UploadIndices(const uint32_t* source) {
 
 void Mesh::Draw(const std::vector<ShaderProgram::Attribute>& attributes, uint32_t instances,
                 int32_t primitive) const {
+  // Without vertices every array would read from client memory near null.
+  if (!vertexBuffer) return;
   openGLAPI->BindVertexBuffer(vertexBuffer);
   for (const ShaderProgram::Attribute& attribute : attributes) {
-    if (attribute.usage < 0 || attribute.usage >= VertexFormat::kAttributeCount || !format) continue;
-    const VertexFormat::Element* element = format->byAttribute[attribute.usage];
-    if (!element) continue;
+    bool known = attribute.usage >= 0 && attribute.usage < VertexFormat::kAttributeCount;
+    const VertexFormat::Element* element = known ? format->byAttribute[attribute.usage] : nullptr;
+    if (!element) {
+      openGLAPI->DisableVertexAttribute(attribute.location);
+      continue;
+    }
     openGLAPI->EnableVertexAttribute(attribute.location, kAttributeTypes[attribute.usage],
                                      static_cast<uint32_t>(element->offset), format->stride);
   }

@@ -71,7 +71,7 @@ struct VersionFlag {
   const GLboolean* flag;
 };
 
-void ReportVersion() {
+bool ReportVersion() {
   const VersionFlag versions[] = {
       {"1.1", &__GLEW_VERSION_1_1}, {"1.2", &__GLEW_VERSION_1_2}, {"1.2.1", &__GLEW_VERSION_1_2_1},
       {"1.3", &__GLEW_VERSION_1_3}, {"1.4", &__GLEW_VERSION_1_4}, {"1.5", &__GLEW_VERSION_1_5},
@@ -92,7 +92,9 @@ void ReportVersion() {
   }
   if (!GLEW_VERSION_4_3) {
     Logger::PrintW(LogLevel::Error, L"[OpenGLAPI::OpenGLAPI():78]: ", L"Sorry, OpenGL 4.3 needed at least.");
+    return false;
   }
+  return true;
 }
 
 std::string InfoLog(GLuint object, bool isProgram) {
@@ -145,19 +147,20 @@ OpenGLAPI::OpenGLAPI() {
   std::fill(std::begin(texture2D), std::end(texture2D), kUnknownName);
   std::fill(std::begin(texture2DMultisample), std::end(texture2DMultisample), kUnknownName);
   if (glewInit() != GLEW_OK) {
+    // Without entry points there is no state to set.
     Logger::PrintW(LogLevel::Error, L"[OpenGLAPI::OpenGLAPI():66]: ", L"Cannot initialize OpenGL.");
-  } else {
-    ReportVersion();
-    glEnable(GL_MULTISAMPLE);
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    // Mesa's software rasterizers filter anisotropically at a cost of many
-    // seconds per frame; there trilinear filtering alone keeps the picture moving.
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"))) {
-      anisotropicFiltering = false;
-      Logger::Print(LogLevel::Info, LOG_PREFIX(L"OpenGLAPI::OpenGLAPI"),
-                    "Software renderer (%s): textures are filtered without anisotropy.", renderer);
-    }
+    return;
+  }
+  usable = ReportVersion();
+  glEnable(GL_MULTISAMPLE);
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+  // Mesa's software rasterizers filter anisotropically at a cost of many
+  // seconds per frame; there trilinear filtering alone keeps the picture moving.
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"))) {
+    anisotropicFiltering = false;
+    Logger::Print(LogLevel::Info, LOG_PREFIX(L"OpenGLAPI::OpenGLAPI"),
+                  "Software renderer (%s): textures are filtered without anisotropy.", renderer);
   }
   ResetState();
 }
@@ -174,8 +177,12 @@ void OpenGLAPI::ResetState() {
   clearColor = 1;
   SetClearColor(0);
   glDepthMask(GL_TRUE);
-  activeUnit = readFramebuffer = drawFramebuffer = framebuffer = kUnknownName;
+  activeUnit = readFramebuffer = drawFramebuffer = kUnknownName;
   arrayBuffer = elementBuffer = kUnknownName;
+  for (int32_t location = 0; location < kVertexAttributeLocations; ++location) {
+    glDisableVertexAttribArray(static_cast<GLuint>(location));
+  }
+  enabledAttributes = 0;
   std::fill(std::begin(texture2D), std::end(texture2D), kUnknownName);
   std::fill(std::begin(texture2DMultisample), std::end(texture2DMultisample), kUnknownName);
 }
@@ -248,22 +255,30 @@ void OpenGLAPI::ClearBuffers(bool color, bool depth) {
   glClear((color ? GL_COLOR_BUFFER_BIT : 0) | (depth ? GL_DEPTH_BUFFER_BIT : 0));
 }
 
+// GL_FRAMEBUFFER names the read and the draw target at once, so both records
+// follow it; a bind is skipped only when both already hold the name.
 void OpenGLAPI::BindFrameBuffer(uint32_t f) {
-  if (f == framebuffer) return;
+  if (f == readFramebuffer && f == drawFramebuffer) return;
   glBindFramebuffer(GL_FRAMEBUFFER, f);
-  framebuffer = f;
+  readFramebuffer = drawFramebuffer = f;
+}
+
+void OpenGLAPI::BindReadFrameBuffer(uint32_t f) {
+  if (f == readFramebuffer) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, f);
+  readFramebuffer = f;
+}
+
+void OpenGLAPI::BindDrawFrameBuffer(uint32_t f) {
+  if (f == drawFramebuffer) return;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, f);
+  drawFramebuffer = f;
 }
 
 void OpenGLAPI::BlitFrameBuffer(uint32_t source, uint32_t destination, int32_t sx0, int32_t sy0, int32_t sx1,
                                 int32_t sy1, int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1) {
-  if (source != readFramebuffer) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
-    readFramebuffer = source;
-  }
-  if (destination != drawFramebuffer) {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, destination);
-    drawFramebuffer = destination;
-  }
+  BindReadFrameBuffer(source);
+  BindDrawFrameBuffer(destination);
   glBlitFramebuffer(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, GL_COLOR_BUFFER_BIT, GL_LINEAR);
 }
 
@@ -277,16 +292,7 @@ uint32_t OpenGLAPI::CreateFrameBuffer(uint32_t depthTexture, uint32_t colorTextu
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, colorTexture, 0);
     const GLenum buffers[] = {GL_COLOR_ATTACHMENT0};
     glDrawBuffers(1, buffers);
-    if (readFramebuffer != name) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, name);
-      readFramebuffer = name;
-    }
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    if (drawFramebuffer != name) {
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, name);
-      drawFramebuffer = name;
-    }
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
   }
   GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -420,9 +426,24 @@ void OpenGLAPI::EnableVertexAttribute(int32_t location, int32_t type, uint32_t o
     Logger::PrintW(LogLevel::Error, L"[OpenGLAPI::EnableVertexAttribute():991]: ", L"Unhandled vertex attribute type");
     return;
   }
-  glEnableVertexAttribArray(static_cast<GLuint>(location));
+  if (location < 0 || location >= kVertexAttributeLocations) return;
+  uint32_t bit = 1u << location;
+  if (!(enabledAttributes & bit)) {
+    glEnableVertexAttribArray(static_cast<GLuint>(location));
+    enabledAttributes |= bit;
+  }
   glVertexAttribPointer(static_cast<GLuint>(location), type + 1, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
+}
+
+// A disabled array reads the generic value (0, 0, 0, 1), which the stubs
+// expect for an attribute a mesh does not carry.
+void OpenGLAPI::DisableVertexAttribute(int32_t location) {
+  if (location < 0 || location >= kVertexAttributeLocations) return;
+  uint32_t bit = 1u << location;
+  if (!(enabledAttributes & bit)) return;
+  glDisableVertexAttribArray(static_cast<GLuint>(location));
+  enabledAttributes &= ~bit;
 }
 
 void OpenGLAPI::Draw(uint32_t indexBuffer, int32_t count, int32_t primitive, int32_t instances) {
@@ -473,7 +494,7 @@ std::vector<float> OpenGLAPI::ReadDepth(int32_t x, int32_t y, int32_t width, int
 }
 
 void OpenGLAPI::ForgetName(uint32_t name) {
-  for (uint32_t* record : {&readFramebuffer, &drawFramebuffer, &framebuffer, &arrayBuffer, &elementBuffer}) {
+  for (uint32_t* record : {&readFramebuffer, &drawFramebuffer, &arrayBuffer, &elementBuffer}) {
     if (*record == name) *record = kUnknownName;
   }
   for (int i = 0; i < kTextureUnits; ++i) {

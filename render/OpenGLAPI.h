@@ -47,12 +47,17 @@ class OpenGLAPI {
  public:
   static constexpr uint32_t kUnknownName = 0xFFFFFFFF;
   static constexpr int kTextureUnits = 48;
+  // Every OpenGL 4 driver offers at least this many vertex attributes.
+  static constexpr int kVertexAttributeLocations = 16;
 
   OpenGLAPI();
   OpenGLAPI(const OpenGLAPI&) = delete;
   OpenGLAPI& operator=(const OpenGLAPI&) = delete;
 
   void ResetState();
+  // False when OpenGL could not be initialised or is older than the
+  // programs need (the reason is logged).
+  bool IsUsable() const { return usable; }
 
   std::shared_ptr<ShaderProgram> CreateShaderFromSource(const std::string& vertexSource,
                                                         const std::string& fragmentSource);
@@ -76,6 +81,7 @@ class OpenGLAPI {
   void BindVertexBuffer(uint32_t buffer);
   void DeleteBuffer(uint32_t buffer);
   void EnableVertexAttribute(int32_t location, int32_t type, uint32_t offset, int32_t stride);
+  void DisableVertexAttribute(int32_t location);
   void Draw(uint32_t indexBuffer, int32_t count, int32_t primitive, int32_t instances);
   void SetRenderState(const RenderState& state);
   void UseProgram(const ShaderProgram& program, const void* uniformData);
@@ -95,6 +101,8 @@ class OpenGLAPI {
   std::vector<float> ReadDepth(int32_t x, int32_t y, int32_t width, int32_t height);
 
  private:
+  void BindReadFrameBuffer(uint32_t framebuffer);
+  void BindDrawFrameBuffer(uint32_t framebuffer);
   void BindArrayBuffer(uint32_t buffer);
   void BindElementBuffer(uint32_t buffer);
   void BindTexture2D(uint32_t texture);
@@ -103,9 +111,9 @@ class OpenGLAPI {
 
   uint32_t readFramebuffer = kUnknownName;
   uint32_t drawFramebuffer = kUnknownName;
-  uint32_t framebuffer = kUnknownName;
   uint32_t arrayBuffer = kUnknownName;
   uint32_t elementBuffer = kUnknownName;
+  uint32_t enabledAttributes = 0;  // one bit per location
   uint32_t texture2D[kTextureUnits];
   uint32_t texture2DMultisample[kTextureUnits];
   uint32_t activeUnit = kUnknownName;
@@ -115,6 +123,7 @@ class OpenGLAPI {
   bool blendEnabled = false;
   uint32_t clearColor = 0;
   int32_t maxTextureSize = 0;
+  bool usable = false;
   bool anisotropicFiltering = true;
 };
 

@@ -209,11 +209,14 @@ void ShaderBuilder::GenerateSourceHeader(Stage& stage) {
     if (output->location >= 0) out << "layout (location = " << output->location << ") ";
     out << "out " << GetTypeString(output->type, false, false) << " " << output->name << ";\n";
   }
-  out << "layout(shared) uniform Uniforms {\n";
-  for (const auto& uniform : uniforms_) {
-    out << "  " << GetTypeString(uniform.type, false, false) << " " << uniform.name << ";\n";
+  // GLSL has no empty block: a program of samplers alone goes without one.
+  if (!uniforms_.empty()) {
+    out << "layout(shared) uniform Uniforms {\n";
+    for (const auto& uniform : uniforms_) {
+      out << "  " << GetTypeString(uniform.type, false, false) << " " << uniform.name << ";\n";
+    }
+    out << "};\n";
   }
-  out << "};\n";
   for (const auto& sampler : samplers_) {
     out << "uniform " << GetTypeString(NodeType::Texture, sampler.isMultisample, sampler.isShadow) << " "
         << sampler.name << ";\n";

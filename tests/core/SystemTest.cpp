@@ -55,11 +55,12 @@ TEST_F(SystemReadFile, MissingFileLogsOneErrorAndNoInfo) {
   EXPECT_EQ(log.Errors()[0], "[System::ReadFile():9]: Cannot open file for read: " + (folder_ / "missing.qmx").string());
 }
 
-TEST_F(SystemReadFile, FolderIsRefusedAsUnreadable) {
+TEST_F(SystemReadFile, FolderCannotBeOpenedForRead) {
   LogCapture log;
-  EXPECT_FALSE(System::ReadFile(folder_.wstring()));
+  std::filesystem::create_directory(folder_ / "x.shader");
+  EXPECT_FALSE(System::ReadFile((folder_ / "x.shader").wstring()));
   ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_NE(log.Errors()[0].find("Cannot read file: "), std::string::npos);
+  EXPECT_NE(log.Errors()[0].find("Cannot open file for read: "), std::string::npos) << log.Errors()[0];
 }
 
 }  // namespace

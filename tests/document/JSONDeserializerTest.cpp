@@ -82,6 +82,36 @@ TEST(JSONDeserializer, LaterDuplicateIdTakesOverAndReceivesBothSlotSets) {
   EXPECT_EQ(document->properties.Get()->bpm.GetValue(), 90.0f);
 }
 
+TEST(JSONDeserializer, EntrySkippedForItsTypeLeavesTheNodeOfItsIdAlone) {
+  LogCapture log;
+  Document* document = LoadKept(Nodes(R"(
+    {"node":"Document","id":1,"slots":{"properties":2}},
+    {"node":"Properties","id":2,"slots":{"BPM":{"default":120}}},
+    {"node":"Bogus","id":2,"slots":{"BPM":{"default":60},"Nonsense":1}}
+  )"));
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->properties.Get()->bpm.GetValue(), 120.0f);
+  ASSERT_EQ(log.Errors().size(), 1u) << log.All();
+  EXPECT_NE(log.Errors()[0].find("unknown node type 'Bogus'"), std::string::npos) << log.Errors()[0];
+}
+
+TEST(JSONDeserializer, EditorDataOfAThousandLevelsLoads) {
+  std::string deep = std::string(1000, '[') + std::string(1000, ']');
+  LogCapture log;
+  Document* document = LoadKept(Nodes(R"({"node":"Document","id":1,"editor":)" + deep + "}"));
+  EXPECT_NE(document, nullptr);
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+}
+
+TEST(JSONDeserializer, RefusedCycleNamesBothNodesByTypeAndId) {
+  LogCapture log;
+  LoadKept(Nodes(R"({"node":"Document","id":1,"slots":{"graphs":[2]}},
+                    {"node":"Graph","id":2,"slots":{"nodes":[3]}},{"node":"Graph","id":3,"slots":{"nodes":[2]}})"));
+  ASSERT_EQ(log.Errors().size(), 1u) << log.All();
+  EXPECT_NE(log.Errors()[0].find("Connection of Graph 2 to slot 'nodes' of Graph 3 refused"), std::string::npos)
+      << log.Errors()[0];
+}
+
 TEST(JSONDeserializer, LaterOfTwoDocumentsIsReturned) {
   Document* document = LoadKept(Nodes(R"({"node":"Document","id":1},{"node":"Document","id":2,"name":"b"})"));
   ASSERT_NE(document, nullptr);
@@ -125,12 +155,12 @@ const std::string kDocument = R"({"node":"Document","id":1})";
 INSTANTIATE_TEST_SUITE_P(
     Table, JSONDeserializerMalformed,
     ::testing::Values(
-        MalformedCase{"NotJson", "{\"nodes\": [", "not valid JSON", false},
+        MalformedCase{"NotJson", "{\"nodes\": [", "not valid JSON at offset 11: ", false},
         MalformedCase{"Empty", "", "not valid JSON", false},
         MalformedCase{"TrailingComma", Nodes(kDocument + ","), "not valid JSON", false},
         MalformedCase{"DeepNesting", std::string(100000, '['), "deeper than", false},
-        MalformedCase{"DeepInsideEntry", Nodes(kDocument + ",{\"x\":" + std::string(200, '[') + "}"), "deeper than",
-                      false},
+        MalformedCase{"DeepInsideEntry", Nodes(kDocument + ",{\"x\":" + std::string(5000, '[') + "}"),
+                      "deeper than", false},
         MalformedCase{"TopLevelArray", "[1,2]", "no \"nodes\" array", false},
         MalformedCase{"NoNodes", "{\"node\":[]}", "no \"nodes\" array", false},
         MalformedCase{"NodesNotArray", "{\"nodes\":{}}", "no \"nodes\" array", false},

@@ -20,7 +20,7 @@ class MeshDrawing : public ::testing::Test {
     framebuffer_ = openGLAPI->CreateFrameBuffer(0, color_->name, false);
     program_ = openGLAPI->CreateShaderFromSource(
         "#version 430 core\nin vec3 aPosition;\nin vec3 aTangent;\n"
-        "void main() { gl_Position = vec4(aPosition + aTangent * 0.0, 1.0); }\n",
+        "void main() { gl_Position = vec4(aPosition + aTangent * 0.001, 1.0); }\n",
         "#version 430 core\nout vec4 color;\nvoid main() { color = vec4(1.0); }\n");
     ASSERT_TRUE(program_);
     openGLAPI->BindFrameBuffer(framebuffer_);
@@ -85,13 +85,32 @@ TEST_F(MeshDrawing, IndexedAndPlainQuadsCoverTheLeftHalf) {
   }
 }
 
-TEST_F(MeshDrawing, EnablesOnlyTheAttributesTheMeshCarries) {
+TEST_F(MeshDrawing, EnablesTheAttributesTheMeshCarriesAndDisablesTheRestThroughTheCache) {
   GLCallCounter::Start();
-  Mesh* mesh = MakeQuad(7, true);  // position, texture coordinate, normal: no tangent
+  Mesh* full = MakeQuad(15, true);
+  Mesh* partial = MakeQuad(7, true);  // position, texture coordinate, normal: no tangent
+  openGLAPI->ResetState();
+  openGLAPI->UseProgram(*program_, nullptr);
   GLCallCounter::Reset();
-  mesh->Draw(program_->attributes, 1, PrimitiveType::Triangles);
-  EXPECT_EQ(GLCallCounter::Count("glEnableVertexAttribArray"), 1);
+  full->Draw(program_->attributes, 1, PrimitiveType::Triangles);
+  EXPECT_EQ(GLCallCounter::Count("glEnableVertexAttribArray"), 2);
+  // The tangent array must not go on reading the previous mesh's buffer.
+  partial->Draw(program_->attributes, 1, PrimitiveType::Triangles);
+  partial->Draw(program_->attributes, 1, PrimitiveType::Triangles);
+  EXPECT_EQ(GLCallCounter::Count("glEnableVertexAttribArray"), 2);
+  EXPECT_EQ(GLCallCounter::Count("glDisableVertexAttribArray"), 1);
   EXPECT_EQ(CoveredPixels(), kSize * kSize / 2);
+  resourceManager->DeleteMesh(full);
+  resourceManager->DeleteMesh(partial);
+}
+
+// Indices of a mesh without vertices once made the driver read client
+// memory near null.
+TEST_F(MeshDrawing, MeshWithIndicesButNoVerticesDrawsNothing) {
+  Mesh* mesh = MakeQuad(1, true);
+  mesh->SetVertexFormat(resourceManager->GetVertexFormat(1), 0);
+  mesh->Draw(program_->attributes, 1, PrimitiveType::Triangles);
+  EXPECT_EQ(CoveredPixels(), 0);
   resourceManager->DeleteMesh(mesh);
 }
 

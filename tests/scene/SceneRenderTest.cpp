@@ -132,6 +132,36 @@ TEST(SceneRender, DepthOfFieldBlursWhatIsOutOfFocus) {
   EXPECT_LT(blurred * 2, sharp);
 }
 
+// A mesh without normals must not read the normals of what was drawn before
+// it: lit from above, it shows the same whatever came first.
+TEST(SceneRender, MeshWithoutNormalsShadesTheSameAfterOneWithNormals) {
+  auto centre = [](bool boxFirst) {
+    SceneKit kit(kWidth, kHeight);
+    auto* scene = kit.Make<SceneNode>();
+    scene->camera.Connect(kit.Camera({0, 0, 0}, 60, {0.9f, 0, 0}));
+    scene->skylightDirection.DefaultNode().SetValue({0.2f, 1, 0.1f});
+    constexpr uint32_t kPositionsOnly = 1;
+    StaticMeshNode* bare = kit.MeshFrom({-30, 0, -30, 30, 0, -30, 30, 0, 30, -30, 0, 30}, {0, 1, 2, 0, 2, 3},
+                                        kPositionsOnly);
+    // Far to the side and out of view: only the state it leaves behind matters.
+    if (boxFirst) scene->drawables.Connect(kit.Object(kit.Box({1, 1, 1}), kit.Solid({1, 1, 1, 1}), {500, 0, 0}));
+    scene->drawables.Connect(kit.Object(bare, kit.Solid({0.6f, 0.6f, 0.6f, 1}), {0, 0, 0}));
+    GlobalUniforms globals{};
+    for (int frame = 0; frame < 2; ++frame) {
+      kit.Target().BindGBuffer(globals);
+      openGLAPI->Clear(true, true, 0x000000);
+      scene->SetTime(0);
+      scene->Render(kit.Target(), globals);
+      renderPipeline->PostProcess(kit.Target(), globals);
+    }
+    return kit.Pixel(kWidth / 2, kHeight / 2);
+  };
+  std::vector<uint8_t> alone = centre(false);
+  std::vector<uint8_t> afterBox = centre(true);
+  EXPECT_GT(Brightness(alone), 150) << "read as facing the sky, the ground is lit";
+  for (int channel = 0; channel < 3; ++channel) EXPECT_NEAR(afterBox[channel], alone[channel], 2) << channel;
+}
+
 TEST(SceneRender, DirectDrawAfterPostprocessIsNotBlurred) {
   SceneKit kit(kWidth, kHeight);
   GroundAndBox world(kit);

@@ -126,6 +126,18 @@ TEST_F(PassTest, SamplerWithoutTextureReadsBlack) {
   EXPECT_EQ(Draw(pass), (std::vector<uint8_t>{0, 0, 0, 255}));
 }
 
+TEST_F(PassTest, StubsWithSamplersAloneBuildAProgramWithoutAUniformBlock) {
+  const uint8_t green[] = {0, 255, 0, 255};  // blue, green, red, alpha
+  Texture* texture = resourceManager->CreateTexture(1, 1, TextureFormat::RGBA8, green, false, false);
+  globals_.gSecondaryTexture = texture;
+  LogCapture log;
+  Pass& pass = MakePass(":name \"F\"\n:global sampler2D gSecondaryTexture\n:output vec4 GBufferTargetA\n"
+                        "SHADER { GBufferTargetA = texture(gSecondaryTexture, vec2(0.5)); }\n");
+  EXPECT_EQ(Draw(pass), (std::vector<uint8_t>{0, 255, 0, 255})) << log.All();
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  resourceManager->DeleteTexture(texture);
+}
+
 TEST_F(PassTest, BrokenStubsLeaveThePassWithoutAProgram) {
   LogCapture log;
   Pass& pass = MakePass(":name \"F\"\n:output vec4 GBufferTargetA\nSHADER { GBufferTargetA = undefinedThing; }\n");

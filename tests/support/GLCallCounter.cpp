@@ -42,6 +42,8 @@ WRAP_GLEW(__glewActiveTexture, PFNGLACTIVETEXTUREPROC, glActiveTexture, (GLenum 
 WRAP_GLEW(__glewBindBuffer, PFNGLBINDBUFFERPROC, glBindBuffer, (GLenum t, GLuint b), (t, b))
 WRAP_GLEW(__glewEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray,
           (GLuint index), (index))
+WRAP_GLEW(__glewDisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray,
+          (GLuint index), (index))
 }  // namespace
 
 namespace GLCallCounter {
@@ -56,6 +58,8 @@ void Start() {
   __glewBindBuffer = counting_glBindBuffer;
   original_glEnableVertexAttribArray = __glewEnableVertexAttribArray;
   __glewEnableVertexAttribArray = counting_glEnableVertexAttribArray;
+  original_glDisableVertexAttribArray = __glewDisableVertexAttribArray;
+  __glewDisableVertexAttribArray = counting_glDisableVertexAttribArray;
 }
 
 void Reset() { Counts().clear(); }

@@ -129,10 +129,11 @@ void SceneKit::SaveOutput(const std::string& name) {
   if (folder) WritePng(std::string(folder) + "/" + name + ".png", width, height, ReadOutput());
 }
 
-StaticMeshNode* SceneKit::MeshFrom(const std::vector<float>& vertices, const std::vector<uint32_t>& indices) {
+StaticMeshNode* SceneKit::MeshFrom(const std::vector<float>& vertices, const std::vector<uint32_t>& indices,
+                                   uint32_t format) {
   Mesh* mesh = resourceManager->CreateMesh();
-  mesh->SetVertexFormat(resourceManager->GetVertexFormat(kFullVertex),
-                        static_cast<int32_t>(vertices.size() / kFloatsPerVertex));
+  const VertexFormat* layout = resourceManager->GetVertexFormat(format);
+  mesh->SetVertexFormat(layout, static_cast<int32_t>(vertices.size() * sizeof(float) / layout->stride));
   mesh->UploadVertices(vertices.data());
   mesh->SetIndexCount(static_cast<int32_t>(indices.size()));
   mesh->UploadIndices(indices.data());
@@ -159,7 +160,7 @@ StaticMeshNode* SceneKit::Box(Vec3 h) {
     // Clockwise seen from outside: solid passes cull the counter-clockwise side.
     i.insert(i.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
   }
-  return MeshFrom(v, i);
+  return MeshFrom(v, i, kFullVertex);
 }
 
 StaticMeshNode* SceneKit::Plane(float s) {
@@ -168,7 +169,7 @@ StaticMeshNode* SceneKit::Plane(float s) {
   AddVertex(v, {s, 0, -s}, {1, 0}, {0, 1, 0});
   AddVertex(v, {s, 0, s}, {1, 1}, {0, 1, 0});
   AddVertex(v, {-s, 0, s}, {0, 1}, {0, 1, 0});
-  return MeshFrom(v, {0, 1, 2, 0, 2, 3});  // clockwise seen from above
+  return MeshFrom(v, {0, 1, 2, 0, 2, 3}, kFullVertex);  // clockwise seen from above
 }
 
 SolidMaterial* SceneKit::Solid(Vec4 color, float emissive) {

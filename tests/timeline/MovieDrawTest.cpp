@@ -20,41 +20,81 @@ namespace {
 constexpr int kWidth = 160;
 constexpr int kHeight = 90;
 
-class MovieDraw : public ::testing::Test {
- protected:
-  MovieDraw() : kit_(kWidth, kHeight) { movie_ = kit_.Make<MovieNode>(); }
+// Builds movies of simple scenes in a kit.
+struct MovieBuilder {
+  explicit MovieBuilder(SceneKit& kit) : kit(kit), movie(kit.Make<MovieNode>()) {}
 
   // A scene of one box in front of the camera, lit by ambient light only.
   SceneNode* BoxScene(Vec4 color, Vec3 halfSize, Drawable** box = nullptr) {
-    auto* scene = kit_.Make<SceneNode>();
-    scene->camera.Connect(camera_ ? camera_ : (camera_ = kit_.Camera({0, 0, 0}, 60, {0, 0, 0})));
+    auto* scene = kit.Make<SceneNode>();
+    scene->camera.Connect(camera ? camera : (camera = kit.Camera({0, 0, 0}, 60, {0, 0, 0})));
     scene->ambientFactor.DefaultNode().SetValue(1.0f);
-    SolidMaterial* material = kit_.Solid(color);
+    SolidMaterial* material = kit.Solid(color);
     SceneKit::SetParameter(material, "specular", 0);
-    Drawable* drawable = kit_.Object(kit_.Box(halfSize), material, {0, 0, 0});
+    Drawable* drawable = kit.Object(kit.Box(halfSize), material, {0, 0, 0});
     scene->drawables.Connect(drawable);
     if (box) *box = drawable;
     return scene;
   }
 
+  // A scene whose only object shows the secondary buffer on the whole screen.
+  SceneNode* SecondaryScene() {
+    auto* vertex = kit.Make<StubNode>();
+    vertex->source.DefaultNode().SetValue(
+        ":name \"screen\"\n:input vec3 aPosition\nSHADER { gl_Position = vec4(aPosition.xy, 0.5, 1.0); }\n");
+    auto* fragment = kit.Make<StubNode>();
+    fragment->source.DefaultNode().SetValue(
+        ":name \"secondary\"\n:output vec4 GBufferTargetA\n:global sampler2D gSecondaryTexture\n"
+        ":global vec2 gRenderTargetSizeRecip\n"
+        "SHADER { GBufferTargetA = vec4(texture(gSecondaryTexture, gl_FragCoord.xy * gRenderTargetSizeRecip).rgb, 1); "
+        "}\n");
+    auto* pass = kit.Make<Pass>();
+    pass->vertexShader.Connect(vertex);
+    pass->fragmentShader.Connect(fragment);
+    pass->faceMode.DefaultNode().SetValue(0.5f);
+    pass->blending.DefaultNode().SetValue(1);
+    auto* material = kit.Make<Material>();
+    material->solidPass.Connect(pass);
+    auto* scene = kit.Make<SceneNode>();
+    scene->camera.Connect(kit.Camera({0, 0, 0}, 60, {0, 0, 0}));
+    scene->drawables.Connect(kit.Object(kit.Box({1, 1, 1}), material, {0, 0, 0}));
+    return scene;
+  }
+
   // Clears colour and depth unless told otherwise.
   ClipNode* Clip(SceneNode* scene, float start, float length, float track) {
-    auto* clip = kit_.Make<ClipNode>();
+    auto* clip = kit.Make<ClipNode>();
     clip->clearColorBuffer.DefaultNode().SetValue(1);
     clip->clearDepthBuffer.DefaultNode().SetValue(1);
     clip->scene.Connect(scene);
     clip->startTime.DefaultNode().SetValue(start);
     clip->clipLength.DefaultNode().SetValue(length);
     clip->track.DefaultNode().SetValue(track);
-    movie_->clips.Connect(clip);
+    movie->clips.Connect(clip);
     return clip;
   }
 
+  SceneKit& kit;
+  MovieNode* movie;
+  CameraNode* camera = nullptr;
+};
+
+class MovieDraw : public ::testing::Test {
+ protected:
+  MovieDraw() : kit_(kWidth, kHeight), build_(kit_), movie_(build_.movie) {}
+
+  SceneNode* BoxScene(Vec4 color, Vec3 halfSize, Drawable** box = nullptr) {
+    return build_.BoxScene(color, halfSize, box);
+  }
+  SceneNode* SecondaryScene() { return build_.SecondaryScene(); }
+  ClipNode* Clip(SceneNode* scene, float start, float length, float track) {
+    return build_.Clip(scene, start, length, track);
+  }
   std::vector<uint8_t> Center() { return kit_.Pixel(kWidth / 2, kHeight / 2); }
 
   SceneKit kit_;
+  MovieBuilder build_;
   MovieNode* movie_;
-  CameraNode* camera_ = nullptr;
 };
 
 TEST_F(MovieDraw, TracksDrawInOrderWithOnePostProcess) {
@@ -101,26 +141,7 @@ TEST_F(MovieDraw, TwoAfterPostprocessClipsProcessTwice) {
 
 TEST_F(MovieDraw, CopyToSecondaryShowsThePreviousPicture) {
   Clip(BoxScene({1, 0, 0, 1}, {30, 30, 1}), 0, 4, 0);
-  // A scene whose only object shows the secondary buffer on the whole screen.
-  auto* vertex = kit_.Make<StubNode>();
-  vertex->source.DefaultNode().SetValue(
-      ":name \"screen\"\n:input vec3 aPosition\nSHADER { gl_Position = vec4(aPosition.xy, 0.5, 1.0); }\n");
-  auto* fragment = kit_.Make<StubNode>();
-  fragment->source.DefaultNode().SetValue(
-      ":name \"secondary\"\n:output vec4 GBufferTargetA\n:global sampler2D gSecondaryTexture\n"
-      ":global vec2 gRenderTargetSizeRecip\n"
-      "SHADER { GBufferTargetA = vec4(texture(gSecondaryTexture, gl_FragCoord.xy * gRenderTargetSizeRecip).rgb, 1); }\n");
-  auto* pass = kit_.Make<Pass>();
-  pass->vertexShader.Connect(vertex);
-  pass->fragmentShader.Connect(fragment);
-  pass->faceMode.DefaultNode().SetValue(0.5f);
-  pass->blending.DefaultNode().SetValue(1);
-  auto* material = kit_.Make<Material>();
-  material->solidPass.Connect(pass);
-  auto* scene = kit_.Make<SceneNode>();
-  scene->camera.Connect(kit_.Camera({0, 0, 0}, 60, {0, 0, 0}));
-  scene->drawables.Connect(kit_.Object(kit_.Box({1, 1, 1}), material, {0, 0, 0}));
-  Clip(scene, 4, 4, 0)->copyToSecondaryBuffer.DefaultNode().SetValue(1);
+  Clip(SecondaryScene(), 4, 4, 0)->copyToSecondaryBuffer.DefaultNode().SetValue(1);
   movie_->Draw(kit_.Target(), 1);
   auto before = Center();
   movie_->Draw(kit_.Target(), 5);
@@ -129,6 +150,51 @@ TEST_F(MovieDraw, CopyToSecondaryShowsThePreviousPicture) {
   for (int channel = 0; channel < 3; ++channel) EXPECT_NEAR(after[channel], before[channel], 4) << channel;
   EXPECT_GT(before[0], 200);
 }
+
+// Copies whose outcome depends on what the frame, or the frame before it,
+// left bound: each must show this frame's G-buffer at the moment of copying.
+struct CopyCase {
+  const char* name;
+  int width;
+  std::vector<float> frames;  // beats drawn in order; the last is looked at
+  int expectedChannel;        // 0 red, 1 green, 2 blue: the colour the centre shows
+};
+
+class CopyOrder : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyOrder, TheSecondaryHoldsTheGBufferOfTheCopy) {
+  const CopyCase& c = GetParam();
+  SceneKit kit(c.width, c.width * 9 / 16);
+  MovieBuilder build(kit);
+  // Beats 0-4: a blue picture only. Beats 4-8: red on track 0, a green square
+  // on track 1 that copies, and on track 2 a second copy shown on the screen.
+  build.Clip(build.BoxScene({0, 0, 1, 1}, {30, 30, 1}), 0, 4, 0);
+  build.Clip(build.BoxScene({1, 0, 0, 1}, {30, 30, 1}), 4, 4, 0);
+  ClipNode* green = build.Clip(build.BoxScene({0, 1, 0, 1}, {8, 8, 1}), 4, 4, 1);
+  green->clearColorBuffer.DefaultNode().SetValue(0);
+  green->copyToSecondaryBuffer.DefaultNode().SetValue(1);
+  build.Clip(build.SecondaryScene(), 4, 4, 2)->copyToSecondaryBuffer.DefaultNode().SetValue(1);
+  for (float beat : c.frames) build.movie->Draw(kit.Target(), beat);
+  kit.SaveOutput(std::string("copy-") + c.name);
+  std::vector<uint8_t> centre = kit.Pixel(kit.width / 2, kit.height / 2);
+  for (int channel = 0; channel < 3; ++channel) {
+    if (channel == c.expectedChannel) {
+      EXPECT_GT(centre[channel], 150) << channel;
+    } else {
+      EXPECT_LT(centre[channel], 100) << channel;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CopyOrder,
+                         ::testing::Values(
+                             // The second copy once blitted the G-buffer onto itself.
+                             CopyCase{"TwoCopiesInOneFrame", 320, {5}, 1},
+                             // Without a downsampling blit the copy once read the
+                             // previous frame's final picture.
+                             CopyCase{"CopyAtASmallWidthAfterAnotherPicture", 160, {1, 5}, 1},
+                             CopyCase{"CopyAtALargeWidthAfterAnotherPicture", 320, {1, 5}, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MovieDraw, SplineMovesTheBoxWithTheClipTime) {
   Drawable* box = nullptr;
@@ -141,8 +207,8 @@ TEST_F(MovieDraw, SplineMovesTheBoxWithTheClipTime) {
   position->x.Connect(spline);
   box->move.Connect(position);
   Clip(scene, 10, 8, 0);
-  Vec2 left = SceneKit::Project(*camera_, {-15, 0, 3}, {kWidth, kHeight});
-  Vec2 right = SceneKit::Project(*camera_, {15, 0, 3}, {kWidth, kHeight});
+  Vec2 left = SceneKit::Project(*build_.camera, {-15, 0, 3}, {kWidth, kHeight});
+  Vec2 right = SceneKit::Project(*build_.camera, {15, 0, 3}, {kWidth, kHeight});
   auto brightness = [&](Vec2 p) { return kit_.Pixel(static_cast<int>(p.x), static_cast<int>(p.y))[0]; };
   movie_->Draw(kit_.Target(), 10);
   int leftAtStart = brightness(left), rightAtStart = brightness(right);
