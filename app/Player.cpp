@@ -242,8 +242,8 @@ int RunPlayer(const PlayerOptions& options) {
       } else {
         Play(*window, *screen, movie, BeatClock::TempoFactor(beatsPerMinute), span, options.loop, audio, music);
       }
-    } else if (options.Capturing()) {
-      exitCode = kFailure;
+    } else {
+      exitCode = kFailure;  // the reason is logged already
     }
     screen->outputFramebuffer = 0;
   }
