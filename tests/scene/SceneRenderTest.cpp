@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -161,6 +162,75 @@ TEST(SceneRender, MeshWithoutNormalsShadesTheSameAfterOneWithNormals) {
   EXPECT_GT(Brightness(alone), 150) << "read as facing the sky, the ground is lit";
   for (int channel = 0; channel < 3; ++channel) EXPECT_NEAR(afterBox[channel], alone[channel], 2) << channel;
 }
+
+// Four boxes at view distances 10, 20, 40 and 80, each scaled to the same
+// size on screen and in its own quarter of it: the one at the focus
+// distance is the sharpest, whatever the near plane.
+struct FocusCase {
+  const char* name;
+  float nearZ;
+  float focus;
+  int sharpest;  // index into kDistances
+};
+
+class DepthOfFieldFocus : public ::testing::TestWithParam<FocusCase> {};
+
+TEST_P(DepthOfFieldFocus, TheBoxAtTheFocusDistanceIsTheSharpest) {
+  constexpr float kDistances[] = {10, 20, 40, 80};
+  constexpr float kCameraDistance = 100;
+  constexpr int kBoxWidth = 320, kBoxHeight = 180;
+  const FocusCase& c = GetParam();
+  SceneKit kit(kBoxWidth, kBoxHeight);
+  auto* scene = kit.Make<SceneNode>();
+  CameraNode* camera = kit.Camera({0, 0, 0}, kCameraDistance, {0, 0, 0});
+  camera->nearZ.DefaultNode().SetValue(c.nearZ);
+  scene->camera.Connect(camera);
+  scene->ambientFactor.DefaultNode().SetValue(1.0f);
+  std::vector<int> centres;
+  for (int i = 0; i < 4; ++i) {
+    float depth = kCameraDistance - kDistances[i];
+    Vec2 size{kBoxWidth, kBoxHeight};
+    float pixelsPerUnit = SceneKit::Project(*camera, {1, 0, depth}, size).x - kBoxWidth / 2.0f;
+    int centre = kBoxWidth * (2 * i + 1) / 8;
+    centres.push_back(centre);
+    float x = (centre - kBoxWidth / 2.0f) / pixelsPerUnit;
+    float half = 12.0f / pixelsPerUnit;  // 24 pixels across
+    SolidMaterial* material = kit.Solid({0.9f, 0.9f, 0.9f, 1});
+    SceneKit::SetParameter(material, "specular", 0);
+    scene->drawables.Connect(kit.Object(kit.Box({half, half, half}), material, {x, 0, depth}));
+  }
+  scene->dofEnabled.DefaultNode().SetValue(1.0f);
+  scene->dofFocusDistance.DefaultNode().SetValue(c.focus);
+  scene->dofBlur.DefaultNode().SetValue(20.0f);
+  GlobalUniforms globals{};
+  for (int frame = 0; frame < 2; ++frame) {  // the first frame stores the settings, the second uses them
+    kit.Target().BindGBuffer(globals);
+    openGLAPI->Clear(true, true, 0x000000);
+    scene->SetTime(0);
+    scene->Render(kit.Target(), globals);
+    renderPipeline->PostProcess(kit.Target(), globals);
+  }
+  kit.SaveOutput(std::string("focus-") + c.name);
+  std::vector<uint8_t> picture = kit.ReadOutput();
+  std::vector<int> sharpness;
+  for (int centre : centres) {
+    int most = 0;
+    for (int x = centre - kBoxWidth / 8 + 1; x < centre + kBoxWidth / 8; ++x) {
+      int a = picture[(kBoxHeight / 2 * kBoxWidth + x) * 4], b = picture[(kBoxHeight / 2 * kBoxWidth + x - 1) * 4];
+      most = std::max(most, std::abs(a - b));
+    }
+    sharpness.push_back(most);
+  }
+  int sharpest = static_cast<int>(std::max_element(sharpness.begin(), sharpness.end()) - sharpness.begin());
+  EXPECT_EQ(sharpest, c.sharpest) << "edge contrast by box: " << sharpness[0] << " " << sharpness[1] << " "
+                                  << sharpness[2] << " " << sharpness[3];
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DepthOfFieldFocus,
+                         ::testing::Values(FocusCase{"At20", 1.0f, 20, 1}, FocusCase{"At40", 1.0f, 40, 2},
+                                           FocusCase{"At10NearPlaneATenth", 0.1f, 10, 0},
+                                           FocusCase{"At40NearPlaneATenth", 0.1f, 40, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SceneRender, DirectDrawAfterPostprocessIsNotBlurred) {
   SceneKit kit(kWidth, kHeight);

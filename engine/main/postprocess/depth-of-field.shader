@@ -7,17 +7,28 @@
 :global float gPPDofFocusDistance
 :global float gPPDofBlur
 
+// The largest blur radius, in pixels.
+const float kMaxRadius = 24.0;
+// Taps lie on rings around the pixel; ring k holds k * kTapsPerRing of them,
+// so the disc is covered evenly from its centre to its rim.
+const int kRings = 3;
+const int kTapsPerRing = 4;
+// Golden angle: each ring starts turned against the last, so no spokes form.
+const float kRingTurn = 2.39996;
+const float kTau = 6.2831853;
+
 // Distance from the camera of a depth-buffer value, undoing the perspective.
+// Matrices arrive transposed: [2][3] is the depth term, [2][2] the scale.
 float viewDistance(float depth) {
   float a = gProjection[2][2];
-  float b = gProjection[3][2];
+  float b = gProjection[2][3];
   return b / ((depth * 2.0 - 1.0) + a);
 }
 
 float blurRadius(ivec2 pixel) {
   float distance = viewDistance(texelFetch(gDepthBufferSource, pixel, 0).r);
   float focus = max(gPPDofFocusDistance, 0.001);
-  return clamp(abs(distance - focus) / focus * gPPDofBlur, 0.0, 24.0);
+  return clamp(abs(distance - focus) / focus * gPPDofBlur, 0.0, kMaxRadius);
 }
 
 SHADER {
@@ -26,16 +37,22 @@ SHADER {
   vec4 center = texelFetch(gGBufferSourceA, pixel, 0);
   float radius = blurRadius(pixel);
   vec3 sum = center.rgb;
-  float weight = 1.0;
-  const int taps = 24;
-  for (int i = 0; i < taps; ++i) {
-    float r = sqrt((float(i) + 0.5) / float(taps)) * radius;
-    float a = float(i) * 2.39996;
-    ivec2 tap = clamp(pixel + ivec2(vec2(cos(a), sin(a)) * r), ivec2(0), size - 1);
-    // A sharp near sample does not bleed over a blurred background.
-    float w = min(blurRadius(tap), radius) >= r * 0.5 ? 1.0 : 0.0;
-    sum += texelFetch(gGBufferSourceA, tap, 0).rgb * w;
-    weight += w;
+  float count = 1.0;
+  for (int ring = 1; ring <= kRings; ++ring) {
+    float r = radius * float(ring) / float(kRings);
+    int taps = ring * kTapsPerRing;
+    for (int i = 0; i < taps; ++i) {
+      float a = float(ring) * kRingTurn + float(i) * kTau / float(taps);
+      ivec2 tap = clamp(pixel + ivec2(round(vec2(cos(a), sin(a)) * r)), ivec2(0), size - 1);
+      // A sample shows here as far as its own blur reaches this pixel,
+      // fading over a pixel: a sharp object neither bleeds into the blurred
+      // background around it nor leaves a hard-edged hole. A sample that
+      // does not reach counts as the mean so far, so a partly covered disc
+      // does not darken or brighten the pixel.
+      float reach = smoothstep(r - 1.0, r + 1.0, blurRadius(tap));
+      sum += mix(sum / count, texelFetch(gGBufferSourceA, tap, 0).rgb, reach);
+      count += 1.0;
+    }
   }
-  GBufferTargetA = vec4(sum / weight, center.a);
+  GBufferTargetA = vec4(sum / count, center.a);
 }
