@@ -94,6 +94,9 @@ StatusOverlay::StatusOverlay() : nodes_(std::make_unique<Nodes>()) {
   n.pass.fragmentShader.Connect(&n.fragment);
   n.pass.faceMode.DefaultNode().SetValue(kFaceModeNone);
   n.pass.blending.DefaultNode().SetValue(kBlendingAlpha);
+  // The text goes over the finished picture: the window's depth buffer holds
+  // whatever the frame, or the last overlay, left there.
+  n.pass.renderState.depthTest = false;
   n.material.solidPass.Connect(&n.pass);
   n.drawable.mesh.Connect(&n.quad);
   n.drawable.material.Connect(&n.material);

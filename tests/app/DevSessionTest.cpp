@@ -29,6 +29,8 @@ constexpr const char* kMagentaOutput = "GBufferTargetA = vec4(1.0, 0.0, 1.0, 1.0
 // Below the status text, which covers the top of the picture.
 constexpr int kProbeX = kWidth / 2;
 constexpr int kProbeY = 20;
+constexpr int kCornerWidth = 200;
+constexpr int kCornerHeight = 40;
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path);
@@ -73,6 +75,18 @@ class DevSessionTest : public ::testing::Test {
     session_->Frame(kit_->Target(), now_, {});
   }
   std::vector<uint8_t> Probe() { return kit_->Pixel(kProbeX, kProbeY); }
+  // Pixels of the top-left corner, where the status goes, that pass `match`.
+  template <typename Match>
+  int CornerPixels(Match match) {
+    std::vector<uint8_t> picture = kit_->ReadOutput();
+    int count = 0;
+    for (int y = kit_->height - kCornerHeight; y < kit_->height; ++y) {
+      for (int x = 0; x < kCornerWidth; ++x) count += match(&picture[(static_cast<size_t>(y) * kit_->width + x) * 4]);
+    }
+    return count;
+  }
+  static bool IsText(const uint8_t* p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; }
+  static bool IsErrorText(const uint8_t* p) { return p[0] > 240 && p[1] > 90 && p[1] < 130 && p[2] < 130; }
 
   fs::path folder_;
   std::string document_;
@@ -118,6 +132,22 @@ TEST_F(DevSessionTest, ABrokenStubKeepsTheLastGoodPictureAndShowsTheError) {
   kit_->SaveOutput("dev-session-error");
   EXPECT_EQ(session.LastError().rfind("[CompileAndAttachShader()", 0), 0u) << session.LastError();
   EXPECT_NE(session.Title().find(session.LastError().substr(0, 20)), std::string::npos) << session.Title();
+}
+
+// The status must reach the picture over a movie that draws, frame after
+// frame, and an error line must show in its own colour.
+TEST_F(DevSessionTest, StatusAndErrorTextAreOnTheScreenOverADrawingMovie) {
+  DevSession& session = Start();
+  session.SeekTo(40.41f, now_);
+  session.TogglePause(now_);
+  for (int frame = 0; frame < 3; ++frame) Frame();
+  kit_->SaveOutput("dev-status");
+  EXPECT_GT(CornerPixels(IsText), 100) << "the status text in the corner";
+  SaveByRename(folder_ / "engine/main" / kBlendStub, ":name \"blend\"\nSHADER { this is not GLSL }\n");
+  for (int frame = 0; frame < 3; ++frame) Frame();
+  kit_->SaveOutput("dev-status-error");
+  EXPECT_FALSE(session.LastError().empty());
+  EXPECT_GT(CornerPixels(IsErrorText), 100) << "the error line in the error colour";
 }
 
 TEST_F(DevSessionTest, AReplacedDocumentPlaysOnFromTheSameBeat) {
