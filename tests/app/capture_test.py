@@ -138,6 +138,23 @@ def test_golden_pictures(folder):
               (beat, off, TOLERANCE))
 
 
+def mean_brightness(path):
+    width, height, rows = read_png(path)
+    return sum(row[x] for row in rows for x in range(width * 4) if x % 4 != 3) / (width * height * 3)
+
+
+def test_ending_fades_smoothly(folder):
+    # From before the fade begins to its end: the light may only fall, and
+    # never by more than a small step from one frame to the next.
+    frames = capture(folder, "ending", "--from", "246", "--to", "256", "--fps", "8")
+    levels = [mean_brightness(os.path.join(folder, "ending", name)) for name in frames]
+    steps = [b - a for a, b in zip(levels, levels[1:])]
+    check(levels and levels[-1] < 2, "ending: ends black, %s" % levels[-1:])
+    check(levels and all(step < 1.5 for step in steps), "ending: the light never rises, %s" % steps)
+    check(levels and all(-step < 0.12 * levels[0] for step in steps),
+          "ending: no step loses more than 12%% of the light, %s" % ["%.1f" % l for l in levels])
+
+
 def test_bad_options_are_refused(folder):
     for arguments, message in ((["--bogus"], "unknown option '--bogus'"), (["--fps", "0"], "--fps wants"),
                                (["--size", "12"], "--size wants"), (["--from", "8", "--to", "4"], "--to must"),
@@ -151,7 +168,7 @@ def test_bad_options_are_refused(folder):
 
 
 TESTS = (test_bad_options_are_refused, test_same_range_gives_the_same_frames, test_frame_counts_follow_rate_and_tempo,
-         test_video_has_its_frames_and_music, test_golden_pictures)
+         test_video_has_its_frames_and_music, test_golden_pictures, test_ending_fades_smoothly)
 
 with tempfile.TemporaryDirectory() as folder:
     for name in ("loading.qmx", "demo.qmx", "demo.mp3"):

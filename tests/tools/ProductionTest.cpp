@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -63,6 +64,32 @@ TEST(Production, AReloadedDocumentDrawsTheSamePictureAsTheOneItReplaced) {
   EXPECT_EQ(kit.ReadOutput(), before);
   EXPECT_TRUE(log.Errors().empty()) << log.All();
   delete second;
+}
+
+// The width over the height of the bright pixels above the lowest 30
+// percent of the picture: the loading screen's title there.
+float TitleProportion(int width, int height) {
+  SceneKit kit(width, height);
+  Document* loading = LoadDocumentFromText(MakeLoadingDocument(ENGINE_STUBS_DIR));
+  loading->movie.Get()->Draw(kit.Target(), 0.5f);
+  std::vector<uint8_t> picture = kit.ReadOutput();
+  int left = width, right = -1, bottom = height, top = -1;
+  for (int y = height * 3 / 10; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (picture[(static_cast<size_t>(y) * width + x) * 4] < 128) continue;
+      left = std::min(left, x), right = std::max(right, x), bottom = std::min(bottom, y), top = std::max(top, y);
+    }
+  }
+  delete loading;
+  return right < left ? 0.0f : static_cast<float>(right - left + 1) / static_cast<float>(top - bottom + 1);
+}
+
+TEST(Production, TextKeepsItsProportionsOnScreensOfAnyAspect) {
+  float wide = TitleProportion(320, 180);
+  ASSERT_GT(wide, 2.0f);
+  for (auto [width, height] : {std::pair{320, 240}, std::pair{320, 256}, std::pair{400, 160}}) {
+    EXPECT_NEAR(TitleProportion(width, height), wide, wide * 0.06f) << width << "x" << height;
+  }
 }
 
 TEST(DocumentBuilder, Base64RoundTripsThroughTheLoadersDecoder) {

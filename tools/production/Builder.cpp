@@ -8,14 +8,25 @@ namespace production {
 
 namespace {
 
+// rect is laid out for a screen of aspect layoutAspect (0: any screen, as
+// for a full-screen fade); on another screen it shrinks about its centre
+// along one side, so a text keeps its proportions and its place.
 const char* const kOverlayVertex = R"(:name "overlay vertex"
 :param vec4 rect
+:param float layoutAspect
+:global vec2 gRenderTargetSize
 :input vec3 aPosition
 :input vec2 aTexCoord
 :output vec2 vTexCoord
 SHADER {
   vTexCoord = aTexCoord;
-  gl_Position = vec4(rect.xy + aPosition.xy * rect.zw, 0.0, 1.0);
+  vec2 size = rect.zw;
+  if (layoutAspect > 0.0) {
+    float k = layoutAspect * gRenderTargetSize.y / gRenderTargetSize.x;
+    size *= vec2(min(k, 1.0), min(1.0 / k, 1.0));
+  }
+  vec2 corner = rect.xy + (rect.zw - size) * 0.5;
+  gl_Position = vec4(corner + aPosition.xy * size, 0.0, 1.0);
 }
 )";
 
@@ -180,10 +191,11 @@ Id Builder::Pass(Id vertexStub, Id fragmentStub, float faceMode, float blending,
   return id;
 }
 
-Id Builder::Overlay(const std::string& name, Id texture, V4 rect, V4 tint, Id opacity) {
+Id Builder::Overlay(const std::string& name, Id texture, V4 rect, V4 tint, Id opacity, float layoutAspect) {
   if (!quad_) quad_ = Mesh(docbuilder::Quad(), "overlay quad");
   Id vertex = Stub(kOverlayVertex, name + " placement");
   document_.Set(vertex, "rect", rect);
+  document_.Set(vertex, "layoutAspect", layoutAspect);
   Id fragment = Stub(kOverlayFragment, name + " look");
   if (texture) document_.Connect(fragment, "image", texture);
   document_.Set(fragment, "tint", tint);

@@ -46,7 +46,9 @@ class Builder {
   Id Scene(const std::string& name, Id camera, const std::vector<Id>& drawables, V3 light);
   Id Clip(const std::string& name, Id scene, float startBeat, float lengthBeats, int track, bool clear = true);
   // A textured or plain quad drawn over the processed picture.
-  Id Overlay(const std::string& name, Id texture, V4 rect, V4 tint, Id opacity);
+  // layoutAspect: the screen aspect `rect` was laid out for, or 0 for a rect
+  // that follows any screen.
+  Id Overlay(const std::string& name, Id texture, V4 rect, V4 tint, Id opacity, float layoutAspect = 0);
   // A custom pass from stub texts; parameters are the stub slots to wire.
   Id Stub(const std::string& source, const std::string& name);
   Id Pass(Id vertexStub, Id fragmentStub, float faceMode, float blending, const std::string& name);

@@ -109,10 +109,14 @@ Assets MakeAssets(Builder& b) {
   return a;
 }
 
+// Texts are laid out for a 16:9 screen; the overlay keeps them in proportion
+// on any other.
+constexpr float kLayoutAspect = 16.0f / 9.0f;
+
 // Keeps a text's proportions on a 16:9 screen: rect is (x, y, width, height)
 // in clip space, centred on (x, y).
 V4 TextRect(float centerX, float centerY, float width, float pixelsWide, float pixelsHigh) {
-  float height = width * pixelsHigh / pixelsWide * 16.0f / 9.0f;
+  float height = width * pixelsHigh / pixelsWide * kLayoutAspect;
   return {centerX - width / 2, centerY - height / 2, width, height};
 }
 
@@ -265,10 +269,12 @@ std::string MakeDemoDocument(const std::string& stubFolder) {
   Id finale = FinaleScene(b, a);
 
   Id title = b.Overlay("Title", a.title, TextRect(0, 0.1f, 1.4f, 7 * 6 * 8 + 24, 7 * 8 + 24), {1, 0.95f, 0.85f, 1},
-                       b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(16, 1), Smooth(22, 0)}, "title fade"));
+                       b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(16, 1), Smooth(22, 0)}, "title fade"),
+                       kLayoutAspect);
   Id credits = b.Overlay("Credits", a.credits, TextRect(0, -0.75f, 1.5f, 35 * 6 * 3 + 12, 7 * 3 + 12),
                          {0.9f, 0.95f, 1, 1},
-                         b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(20, 1), Smooth(24, 0)}, "credits fade"));
+                         b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(16, 1), Smooth(20, 0)}, "credits fade"),
+                         kLayoutAspect);
   Id fadeOut = b.Overlay("Fade to black", 0, {-1, -1, 2, 2}, {0, 0, 0, 1},
                          b.Curve({Smooth(0, 0), Smooth(8, 1)}, "fade out"));
   Id flash = b.Overlay("Flash", 0, {-1, -1, 2, 2}, {1, 1, 1, 1},
@@ -301,7 +307,9 @@ std::string MakeDemoDocument(const std::string& stubFolder) {
     clip("Drop accent", ringsAside, start + 6, 2, 2);
   }
   clip("Finale", finale, kFinale, kEnd - kFinale, 0);
-  overlay("Credits", credits, kFinale + 4, 24);
+  // Each clip after post-processing blends the picture anew, which would
+  // erase an earlier one's fade: the credits are gone before the fade begins.
+  overlay("Credits", credits, kFinale + 4, kEnd - 8 - (kFinale + 4));
   b.Doc().Set(overlay("Fade to black", fadeOut, kEnd - 8, 8), "Track", 6.0f);
 
   Id movie = b.Doc().Add("Movie", "Lattice");
@@ -319,9 +327,9 @@ std::string MakeLoadingDocument(const std::string& stubFolder) {
   Id title = b.Texture(docbuilder::TextImage("LATTICE", 8, 12), "RGBA8", "title");
   Id loading = b.Texture(docbuilder::TextImage("LOADING", 2, 4), "RGBA8", "loading");
   Id titleScene = b.Overlay("Title", title, TextRect(0, 0.1f, 1.4f, 7 * 6 * 8 + 24, 7 * 8 + 24),
-                            {1, 0.95f, 0.85f, 1}, b.Float(1));
+                            {1, 0.95f, 0.85f, 1}, b.Float(1), kLayoutAspect);
   Id loadingScene = b.Overlay("Loading", loading, TextRect(0, -0.6f, 0.3f, 7 * 6 * 2 + 8, 7 * 2 + 8),
-                              {0.6f, 0.7f, 0.8f, 1}, b.Float(1));
+                              {0.6f, 0.7f, 0.8f, 1}, b.Float(1), kLayoutAspect);
   Id movie = b.Doc().Add("Movie", "Loading");
   b.Doc().Append(movie, "clips", b.Clip("Title", titleScene, 0, 1, 0));
   Id text = b.Clip("Loading", loadingScene, 0, 1, 1, false);
