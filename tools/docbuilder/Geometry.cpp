@@ -234,12 +234,18 @@ Image NoiseImage(int size, int octaves, float scale, V3 dark, V3 light, uint32_t
 
 Image CheckerImage(int size, int squares, V3 a, V3 b) {
   Image image = Blank(size, size);
-  int cell = size / squares;
+  const float cell = size / static_cast<float>(squares);
+  // The light seams between squares fall off over a few texels: a hard
+  // one-texel line shimmers into moire on a distant floor under trilinear
+  // filtering, and the seam hides the hard step between the squares.
+  const float seamWidth = cell / 10.0f;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      bool edge = x % cell == 0 || y % cell == 0;
-      V3 color = ((x / cell + y / cell) % 2) ? a : b;
-      Put(image.At(x, y), edge ? Mix(color, V3{1, 1, 1}, 0.5f) : color, 1);
+      float u = (x + 0.5f) / cell, v = (y + 0.5f) / cell;
+      float du = std::fabs(u - std::round(u)) * cell, dv = std::fabs(v - std::round(v)) * cell;
+      float seam = std::exp(-std::pow(std::min(du, dv) / seamWidth, 2.0f));
+      V3 color = (static_cast<int>(u) + static_cast<int>(v)) % 2 ? a : b;
+      Put(image.At(x, y), Mix(color, Mix(color, V3{1, 1, 1}, 0.5f), seam), 1);
     }
   }
   return image;

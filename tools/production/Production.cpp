@@ -99,7 +99,7 @@ Assets MakeAssets(Builder& b) {
   a.bigRing = b.Mesh(docbuilder::Torus(16, 1.2f, 96, 12), "big ring");
   a.pillar = b.Mesh(docbuilder::Box({0.9f, 1, 0.9f}), "pillar");
   a.floor = b.Mesh(docbuilder::Terrain(60, 1, [](float, float) { return 0.0f; }), "floor");
-  a.checker = b.Texture(docbuilder::CheckerImage(128, 8, {0.16f, 0.17f, 0.2f}, {0.3f, 0.32f, 0.36f}), "RGBA8",
+  a.checker = b.Texture(docbuilder::CheckerImage(256, 4, {0.16f, 0.17f, 0.2f}, {0.3f, 0.32f, 0.36f}), "RGBA8",
                         "floor tiles");
   a.noise = b.Texture(docbuilder::NoiseImage(128, 5, 4, {0.25f, 0.3f, 0.22f}, {0.75f, 0.72f, 0.6f}, 7), "RGBA16",
                       "earth");
@@ -167,7 +167,7 @@ Id PillarsScene(Builder& b, const Assets& a) {
                   b.Pass(shadowVertex, shadowFragment, kFaceCullBack, kAlphaBlending, "pillar shadows"));
   Id pillars = b.Object(a.pillar, material, {0, 0, 0});
   b.Doc().Set(pillars, "Instances", static_cast<float>(kPillarSide * kPillarSide));
-  Id floor = b.Object(a.floor, b.Solid({0.8f, 0.8f, 0.85f, 1}, 0, 0.2f, a.checker, 6), {0, 0, 0});
+  Id floor = b.Object(a.floor, b.Solid({0.8f, 0.8f, 0.85f, 1}, 0, 0.2f, a.checker, 1), {0, 0, 0});
   Id camera = b.Camera(b.Curve({Smooth(0, 70), Smooth(32, 45)}), b.Curve({Smooth(0, 0.3f), Smooth(32, 0.85f)}),
                        b.Curve({Linear(0, 0.8f), Linear(32, 2.2f)}), {0, 4, 0});
   Id scene = b.Scene("Pillars", camera, {floor, pillars}, {0.4f, 1.0f, 0.7f});
@@ -192,7 +192,7 @@ Id RingsScene(Builder& b, const Assets& a, float yaw, const std::string& name) {
   Id core = b.Object(a.sphere, b.Solid({1, 0.5f, 0.2f, 1}, 1.5f, 0.3f), {0, 10, 0});
   b.Doc().Drive(core, "Scale", b.SpikyCurve({Smooth(0, 0)}, {1, 0.6f, 0.4f, 3}, "core beat"));
   drawables.push_back(core);
-  drawables.push_back(b.Object(a.floor, b.Solid({0.12f, 0.12f, 0.16f, 1}, 0, 0.5f, a.checker, 10), {0, -6, 0}));
+  drawables.push_back(b.Object(a.floor, b.Solid({0.12f, 0.12f, 0.16f, 1}, 0, 0.5f, a.checker, 1.5f), {0, -6, 0}));
   Id camera = b.Camera(b.Curve({Smooth(0, 55), Smooth(64, 42)}), b.Curve({Smooth(0, 0.35f), Smooth(64, 0.2f)}),
                        b.Curve({Linear(0, yaw), Linear(64, yaw + 2.5f)}), {0, 10, 0});
   b.Doc().Drive(camera, "Shake", b.SpikyCurve({Smooth(0, 0.05f)}, {2, 0.5f, 0.5f, 3}, "snare shake"));
