@@ -39,8 +39,8 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }  // namespace
 
 DevSession::DevSession(const Files& files, platform::AudioOutput& audio, platform::AudioOutput::Stream music,
-                       uint32_t nowMs)
-    : files_(files), documentFolder_(FolderOf(files.document)), audio_(audio), music_(music) {
+                       Clock clock)
+    : files_(files), clock_(std::move(clock)), documentFolder_(FolderOf(files.document)), audio_(audio), music_(music) {
   Logger::AddSink(LogSink::Bind<DevSession, &DevSession::OnLog>(this));
   Pass::KeepLastProgramOnFailure(true);
   if (!watcher_.Watch(files_.shaderFolder, true) || !watcher_.Watch(documentFolder_, false)) {
@@ -49,6 +49,7 @@ DevSession::DevSession(const Files& files, platform::AudioOutput& audio, platfor
                   documentFolder_.c_str());
   }
   overlay_ = std::make_unique<StatusOverlay>();
+  const uint32_t nowMs = clock_();
   fpsWindowStartMs_ = nowMs;
   anchorMs_ = nowMs;
   ReloadDocument(nowMs);
@@ -67,8 +68,8 @@ void DevSession::OnLog(DevSession* self, LogRecord record) {
   if (record.level == LogLevel::Error && self->lastError_.empty()) self->lastError_ = platform::ToUtf8(record.text);
 }
 
-void DevSession::Frame(RenderTarget& screen, uint32_t nowMs, const std::vector<platform::Key>& keys) {
-  ReloadChangedFiles(nowMs);
+void DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& keys) {
+  const uint32_t nowMs = ReloadChangedFiles(clock_());
   for (platform::Key key : keys) ApplyKey(key, nowMs);
   float beat = BeatAt(nowMs);
   if (!paused_ && beat >= MovieLength() && MovieLength() > 0) {
@@ -133,14 +134,15 @@ void DevSession::ApplyKey(platform::Key key, uint32_t nowMs) {
   }
 }
 
-void DevSession::ReloadChangedFiles(uint32_t nowMs) {
+uint32_t DevSession::ReloadChangedFiles(uint32_t nowMs) {
   for (const std::string& path : watcher_.TakeChanges()) {
     if (path.rfind(files_.shaderFolder, 0) == 0 && EndsWith(path, kStubExtension)) {
       ReloadStub(path);
     } else if (FolderOf(path) == documentFolder_ && FileNameOf(path) == FileNameOf(files_.document)) {
-      ReloadDocument(nowMs);
+      nowMs = ReloadDocument(nowMs);
     }
   }
+  return nowMs;
 }
 
 void DevSession::ReloadStub(const std::string& path) {
@@ -153,7 +155,7 @@ void DevSession::ReloadStub(const std::string& path) {
   stubLibrary->AddStub(name, text.get());
 }
 
-void DevSession::ReloadDocument(uint32_t nowMs) {
+uint32_t DevSession::ReloadDocument(uint32_t nowMs) {
   const float beat = BeatAt(nowMs);
   lastError_.clear();
   std::unique_ptr<Document> loaded(LoadDocumentFile(platform::FromUtf8(files_.document).c_str()));
@@ -161,12 +163,16 @@ void DevSession::ReloadDocument(uint32_t nowMs) {
     // The loader has logged why; that stays the error on screen.
     Logger::Print(LogLevel::Warning, LOG_PREFIX(L"DevSession::ReloadDocument"),
                   "%s did not load; the playing document stays.", files_.document.c_str());
-    return;
+    return nowMs;
   }
   BringUpToDate(loaded.get());
   document_ = std::move(loaded);
   tempoFactor_ = BeatClock::TempoFactor(ReadTempo(document_.get()));
-  SeekTo(beat, nowMs);
+  // Picture and music resume together from the beat the load began at; the
+  // load's own time is not played.
+  const uint32_t loadedMs = clock_();
+  SeekTo(beat, loadedMs);
+  return loadedMs;
 }
 
 float DevSession::MovieLength() const {

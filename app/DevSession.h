@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,15 +28,20 @@ class DevSession {
     std::string document;
   };
 
-  // Loads the document and starts it, and its music, at `nowMs`.
-  DevSession(const Files& files, platform::AudioOutput& audio, platform::AudioOutput::Stream music, uint32_t nowMs);
+  // Milliseconds on the frame clock.
+  using Clock = std::function<uint32_t()>;
+
+  // Loads the document and starts it, and its music, once it has loaded.
+  // `clock` is read after each load, so a load's time never puts the
+  // picture ahead of the music.
+  DevSession(const Files& files, platform::AudioOutput& audio, platform::AudioOutput::Stream music, Clock clock);
   ~DevSession();
   DevSession(const DevSession&) = delete;
   DevSession& operator=(const DevSession&) = delete;
 
-  // One frame at clock time `nowMs`: reloads what changed on disk, applies
+  // One frame at the clock's time: reloads what changed on disk, applies
   // the keys, draws the movie at the current beat and the status over it.
-  void Frame(RenderTarget& screen, uint32_t nowMs, const std::vector<platform::Key>& keys);
+  void Frame(RenderTarget& screen, const std::vector<platform::Key>& keys);
 
   void TogglePause(uint32_t nowMs);
   // Moves picture and music to `beat`, kept within the movie.
@@ -50,9 +56,10 @@ class DevSession {
 
  private:
   static void OnLog(DevSession* self, LogRecord record);
-  void ReloadChangedFiles(uint32_t nowMs);
+  // Both return the clock's time once they are done.
+  uint32_t ReloadChangedFiles(uint32_t nowMs);
   void ReloadStub(const std::string& path);
-  void ReloadDocument(uint32_t nowMs);
+  uint32_t ReloadDocument(uint32_t nowMs);
   void ApplyKey(platform::Key key, uint32_t nowMs);
   void PlayMusicFrom(float beat);
   float MovieLength() const;
@@ -60,6 +67,7 @@ class DevSession {
   void CountFrame(uint32_t nowMs);
 
   Files files_;
+  Clock clock_;
   std::string documentFolder_;
   platform::AudioOutput& audio_;
   platform::AudioOutput::Stream music_;

@@ -173,11 +173,11 @@ void KeepForTheProcess(const void* object) {
 
 void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutput& audio,
              platform::AudioOutput::Stream music, float fromBeat) {
-  DevSession session({kShaderFolderUtf8, kMainDocumentUtf8}, audio, music, platform::Milliseconds());
+  DevSession session({kShaderFolderUtf8, kMainDocumentUtf8}, audio, music, &platform::Milliseconds);
   if (fromBeat > 0) session.SeekTo(fromBeat, platform::Milliseconds());
   std::string title;
   while (window.PumpOneEvent() && !window.IsEscapeDown()) {
-    session.Frame(screen, platform::Milliseconds(), window.TakeKeyPresses());
+    session.Frame(screen, window.TakeKeyPresses());
     if (session.Title() != title) {
       title = session.Title();
       window.SetTitle(title);

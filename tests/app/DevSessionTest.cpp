@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -67,14 +68,26 @@ class DevSessionTest : public ::testing::Test {
 
   DevSession& Start(platform::AudioOutput::Stream music = 0) {
     DevSession::Files files{(folder_ / "engine/main/").string(), (folder_ / "demo.qmx").string()};
-    session_ = std::make_unique<DevSession>(files, audio_, music, now_);
+    session_ = std::make_unique<DevSession>(files, audio_, music, [this] { return now_ += loadMs_; });
     return *session_;
   }
   void Frame(uint32_t advanceMs = 40) {
     now_ += advanceMs;
-    session_->Frame(kit_->Target(), now_, {});
+    session_->Frame(kit_->Target(), {});
   }
   std::vector<uint8_t> Probe() { return kit_->Pixel(kProbeX, kProbeY); }
+  platform::AudioOutput::Stream OpenMusic() {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (folder_ / "out.raw").c_str(), 1);
+    EXPECT_TRUE(audio_.Open(1, 44100));
+    platform::AudioOutput::Stream music = audio_.CreateStreamFromFile(fs::path(PRODUCTION_DIR "/demo.mp3").wstring());
+    EXPECT_NE(music, 0u);
+    return music;
+  }
+  // The beat the music is at, from its position.
+  float MusicBeat(platform::AudioOutput::Stream music) {
+    return static_cast<float>(audio_.Position(music)) / audio_.SecondsToBytes(music, 1.0) * kBeatsPerSecond;
+  }
   // Pixels of the top-left corner, where the status goes, that pass `match`.
   template <typename Match>
   int CornerPixels(Match match) {
@@ -94,6 +107,9 @@ class DevSessionTest : public ::testing::Test {
   platform::AudioOutput audio_;
   std::unique_ptr<DevSession> session_;
   uint32_t now_ = 5000;
+  // How far the clock moves each time the session reads it: a document
+  // load takes this long.
+  uint32_t loadMs_ = 0;
 };
 
 TEST_F(DevSessionTest, AnEditedStubChangesTheNextFrameAndRebuildsOnlyItsPass) {
@@ -177,7 +193,8 @@ TEST_F(DevSessionTest, ADocumentThatFailsToLoadLeavesTheOldOnePlaying) {
 TEST_F(DevSessionTest, StartsOnABrokenDocumentAndPlaysItOnceItIsFixed) {
   WriteText(folder_ / "demo.qmx", "not a document");
   DevSession& session = Start();
-  session.Frame(kit_->Target(), now_ += 40, {platform::Key::Right, platform::Key::Space, platform::Key::PageDown});
+  now_ += 40;
+  session.Frame(kit_->Target(), {platform::Key::Right, platform::Key::Space, platform::Key::PageDown});
   EXPECT_EQ(session.GetDocument(), nullptr);
   EXPECT_NE(session.LastError().find("not valid JSON"), std::string::npos) << session.LastError();
   EXPECT_EQ(Probe(), (std::vector<uint8_t>{0, 0, 0, 255}));
@@ -200,28 +217,47 @@ TEST_F(DevSessionTest, TransportKeysMoveTheBeatAndPauseHoldsIt) {
                         {platform::Key::Home, 0},      {platform::Key::Left, 0}};
   for (const Step& step : steps) {
     now_ += 500;
-    session.Frame(kit_->Target(), now_, {step.key});
+    session.Frame(kit_->Target(), {step.key});
     EXPECT_EQ(session.BeatAt(now_), step.beat);
   }
-  session.Frame(kit_->Target(), now_, {platform::Key::Space});
+  session.Frame(kit_->Target(), {platform::Key::Space});
   EXPECT_FALSE(session.IsPaused());
   EXPECT_NEAR(session.BeatAt(now_ + 1000), kBeatsPerSecond, 1e-3);
 }
 
 TEST_F(DevSessionTest, SeekingMovesTheMusicToTheSampleOfTheBeat) {
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", (folder_ / "out.raw").c_str(), 1);
-  ASSERT_TRUE(audio_.Open(1, 44100));
-  platform::AudioOutput::Stream music = audio_.CreateStreamFromFile(fs::path(PRODUCTION_DIR "/demo.mp3").wstring());
-  ASSERT_NE(music, 0u);
+  platform::AudioOutput::Stream music = OpenMusic();
   DevSession& session = Start(music);
   session.TogglePause(now_);
   for (float beat : {32.0f, 100.5f, 3.0f}) {
     session.SeekTo(beat, now_);
     EXPECT_EQ(audio_.Position(music), audio_.SecondsToBytes(music, beat / kBeatsPerSecond)) << beat;
   }
-  session.Frame(kit_->Target(), now_, {platform::Key::PageDown});
+  session.Frame(kit_->Target(), {platform::Key::PageDown});
   EXPECT_EQ(audio_.Position(music), audio_.SecondsToBytes(music, 4 / kBeatsPerSecond));
+  audio_.Close();
+}
+
+// A load that takes 400 ms must not put the picture 400 ms ahead of the
+// music, neither at the start nor after a reload.
+TEST_F(DevSessionTest, PictureAndMusicStartTogetherAfterASlowLoad) {
+  platform::AudioOutput::Stream music = OpenMusic();
+  loadMs_ = 400;
+  DevSession& session = Start(music);
+  EXPECT_NEAR(session.BeatAt(now_), MusicBeat(music), 0.01f) << "after the first load";
+  loadMs_ = 0;
+  Frame(2000);
+  SaveByRename(folder_ / "demo.qmx", document_);
+  loadMs_ = 400;
+  now_ += 40;
+  const float beatAtReload = session.BeatAt(now_ + loadMs_);  // the frame reads the clock first
+  auto began = std::chrono::steady_clock::now();
+  session.Frame(kit_->Target(), {});
+  // The music plays on in real time while the frame is drawn after the seek.
+  float drawn = std::chrono::duration<float>(std::chrono::steady_clock::now() - began).count() * kBeatsPerSecond;
+  EXPECT_NEAR(session.BeatAt(now_), beatAtReload, 0.01f) << "the picture resumes where the load began";
+  EXPECT_GE(MusicBeat(music), beatAtReload - 0.01f) << "and the music with it";
+  EXPECT_LE(MusicBeat(music), beatAtReload + drawn + 0.01f) << "and the music with it";
   audio_.Close();
 }
 
