@@ -104,6 +104,9 @@ void Window::SetSwapInterval(int interval) { SDL_GL_SetSwapInterval(interval); }
 bool Window::PumpOneEvent() {
   // Pumping also refreshes the keyboard state that IsEscapeDown reads.
   SDL_PumpEvents();
+  // The player does not follow the pointer, and motion comes by the hundred:
+  // queued behind it, a close or a key would wait a frame for every move.
+  SDL_FlushEvent(SDL_MOUSEMOTION);
   SDL_Event event;
   if (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) impl_->closed = true;
