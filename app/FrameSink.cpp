@@ -53,16 +53,61 @@ class PngFolderSink : public FrameSink {
   int frame_ = 0;
 };
 
+// ffmpeg exits with 0 even when it could not write a file's end (a full
+// disk, say), so the file is read back before it replaces anything.
+bool IsReadableVideo(const std::string& file) {
+  auto ffprobe = platform::ChildProcess::Start({"ffprobe", "-v", "error", "-i", "file:" + file});
+  return ffprobe && ffprobe->Finish() == 0;
+}
+
 class VideoSink : public FrameSink {
  public:
-  explicit VideoSink(std::unique_ptr<platform::ChildProcess> ffmpeg) : ffmpeg_(std::move(ffmpeg)) {}
+  VideoSink(std::unique_ptr<platform::ChildProcess> ffmpeg, std::string partial, std::string file)
+      : ffmpeg_(std::move(ffmpeg)), partial_(std::move(partial)), file_(std::move(file)) {}
+  // A capture that did not finish leaves the old file as it was.
+  ~VideoSink() override {
+    if (ffmpeg_) ffmpeg_->Finish();
+    if (!finished_) std::remove(partial_.c_str());
+  }
 
   bool Write(const std::vector<uint8_t>& pixels) override { return ffmpeg_->Write(pixels.data(), pixels.size()); }
-  bool Finish() override { return ffmpeg_->Finish() == 0; }
+  bool Finish() override {
+    bool encoded = ffmpeg_->Finish() == 0 && IsReadableVideo(partial_);
+    ffmpeg_.reset();
+    std::error_code code;
+    if (encoded) std::filesystem::rename(partial_, file_, code);
+    finished_ = encoded && !code;
+    return finished_;
+  }
 
  private:
   std::unique_ptr<platform::ChildProcess> ffmpeg_;
+  std::string partial_;
+  std::string file_;
+  bool finished_ = false;
 };
+
+// The frame files an earlier capture may have left in `folder`.
+int CountFrames(const std::string& folder) {
+  int frames = 0;
+  std::error_code code;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
+    const std::string name = entry.path().filename().string();
+    frames += name.rfind("frame-", 0) == 0 && entry.path().extension() == ".png";
+  }
+  return frames;
+}
+
+// ffmpeg's muxer for the file's extension; the partial file has none it knows.
+std::string MuxerFor(const std::string& file) {
+  const std::string extension = std::filesystem::path(file).extension().string();
+  if (extension == ".mkv") return "matroska";
+  if (extension == ".mov") return "mov";
+  return "mp4";
+}
+
+// "file:" keeps ffmpeg from reading a name as an option or a protocol.
+std::string FileArgument(const std::string& path) { return "file:" + path; }
 
 }  // namespace
 
@@ -73,27 +118,33 @@ std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int widt
     *error = "cannot make the folder " + folder;
     return nullptr;
   }
+  // Old frames past the new capture's last would pass for part of it.
+  if (int frames = CountFrames(folder)) {
+    *error = folder + " already holds " + std::to_string(frames) +
+             " frame files of an earlier capture; remove them or choose another folder";
+    return nullptr;
+  }
   return std::make_unique<PngFolderSink>(folder, width, height);
 }
 
 std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int height, const std::string& fps,
                                          const std::string& music, double musicStart, double duration,
                                          std::string* error) {
+  const std::string partial = file + ".partial";
   std::vector<std::string> command = {"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgba",
                                       "-s", std::to_string(width) + "x" + std::to_string(height), "-framerate", fps,
                                       "-i", "-"};
-  bool withMusic = std::filesystem::is_regular_file(music);
-  if (withMusic) {
-    command.insert(command.end(), {"-ss", std::to_string(musicStart), "-t", std::to_string(duration), "-i", music,
-                                   "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
+  if (!music.empty()) {
+    command.insert(command.end(), {"-ss", std::to_string(musicStart), "-t", std::to_string(duration), "-i",
+                                   FileArgument(music), "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
   }
   // Frames arrive bottom row first.
   command.insert(command.end(), {"-vf", "vflip", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt",
-                                 "yuv420p", "-movflags", "+faststart", file});
+                                 "yuv420p", "-movflags", "+faststart", "-f", MuxerFor(file), FileArgument(partial)});
   auto ffmpeg = platform::ChildProcess::Start(command);
   if (!ffmpeg) {
     *error = "cannot start ffmpeg (install it with apt-get install ffmpeg)";
     return nullptr;
   }
-  return std::make_unique<VideoSink>(std::move(ffmpeg));
+  return std::make_unique<VideoSink>(std::move(ffmpeg), partial, file);
 }

@@ -6,8 +6,23 @@
 
 namespace {
 
+constexpr double kMinFramesPerSecond = 0.01;
 constexpr double kMaxFramesPerSecond = 1000;
 constexpr int kMaxSide = 16384;
+// Far past any movie, and well inside single precision.
+constexpr double kMaxBeat = 1e6;
+// The containers that take the H.264 video and AAC music the capture writes.
+const char* const kVideoExtensions[] = {".mp4", ".mkv", ".mov"};
+
+bool IsRate(double rate) { return rate >= kMinFramesPerSecond && rate <= kMaxFramesPerSecond; }
+
+bool HasVideoExtension(const std::string& file) {
+  for (const char* extension : kVideoExtensions) {
+    size_t length = std::strlen(extension);
+    if (file.size() > length && file.compare(file.size() - length, length, extension) == 0) return true;
+  }
+  return false;
+}
 
 bool ParseNumber(const std::string& text, double* value) {
   if (text.empty()) return false;
@@ -18,14 +33,14 @@ bool ParseNumber(const std::string& text, double* value) {
 
 bool ParseRate(const std::string& text, double* rate) {
   size_t slash = text.find('/');
-  if (slash == std::string::npos) return ParseNumber(text, rate) && *rate > 0 && *rate <= kMaxFramesPerSecond;
+  if (slash == std::string::npos) return ParseNumber(text, rate) && IsRate(*rate);
   double numerator = 0, denominator = 0;
   if (!ParseNumber(text.substr(0, slash), &numerator) || !ParseNumber(text.substr(slash + 1), &denominator) ||
       denominator <= 0) {
     return false;
   }
   *rate = numerator / denominator;
-  return *rate > 0 && *rate <= kMaxFramesPerSecond;
+  return IsRate(*rate);
 }
 
 bool ParseSize(const std::string& text, int* width, int* height) {
@@ -47,14 +62,16 @@ const char* Usage() {
          "Plays the production in the working directory: demo.mp3, loading.qmx, demo.qmx, engine/main/.\n"
          "  --help             show this text\n"
          "  --windowed         play in a window instead of full screen\n"
-         "  --size WxH         window or capture size in pixels (capture default 1280x720)\n"
+         "  --size WxH         play in a window of this size, or capture at it (default 1280x720)\n"
          "  --loop             start again at the end, until Escape\n"
          "  --dev              development mode, in a window: reloads changed stubs and demo.qmx,\n"
-         "                     Space pauses, Left/Right step a beat, Page Up/Down a bar, Home restarts\n"
+         "                     Space pauses, Left/Right step a beat, Page Up/Down a bar, Home restarts;\n"
+         "                     plays from --from to --to and starts again\n"
          "  --vsync on|off     wait for the display between frames, or not\n"
          "  --capture DIR      render every frame to DIR/frame-000000.png, no window or sound\n"
-         "  --video FILE       render to a video with the music (needs ffmpeg)\n"
-         "  --fps N            capture frame rate, such as 60, 59.94 or 60000/1001 (default 60)\n"
+         "  --video FILE       render to a video with the music (needs ffmpeg): .mp4, .mkv or .mov\n"
+         "  --fps N            capture frame rate from 0.01 to 1000, such as 60, 59.94 or 60000/1001\n"
+         "                     (default 60)\n"
          "  --from BEAT        start at this beat\n"
          "  --to BEAT          end at this beat (default: the end of the movie)\n";
 }
@@ -95,19 +112,28 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
       options->vsync = text == "on";
     } else if (option == "--capture") {
       if (!value(&options->captureFolder)) return false;
+      if (options->captureFolder.empty()) {
+        *error = "--capture wants a folder name";
+        return false;
+      }
     } else if (option == "--video") {
       if (!value(&options->videoFile)) return false;
+      if (!HasVideoExtension(options->videoFile)) {
+        *error = "--video writes H.264 with AAC music: name the file .mp4, .mkv or .mov, not '" +
+                 options->videoFile + "'";
+        return false;
+      }
     } else if (option == "--fps") {
       if (!value(&text)) return false;
       if (!ParseRate(text, &options->framesPerSecond)) {
-        *error = "--fps wants a rate above 0 and up to 1000, such as 60, 59.94 or 60000/1001, not '" + text + "'";
+        *error = "--fps wants a rate from 0.01 to 1000, such as 60, 59.94 or 60000/1001, not '" + text + "'";
         return false;
       }
       options->fps = text;
     } else if (option == "--from" || option == "--to") {
       if (!value(&text)) return false;
-      if (!ParseNumber(text, &number) || number < 0) {
-        *error = option + " wants a beat of 0 or more, not '" + text + "'";
+      if (!ParseNumber(text, &number) || number < 0 || number > kMaxBeat) {
+        *error = option + " wants a beat from 0 to 1000000, not '" + text + "'";
         return false;
       }
       (option == "--from" ? options->fromBeat : options->toBeat) = static_cast<float>(number);
@@ -120,8 +146,14 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
     *error = "--dev plays in a window; it cannot capture";
     return false;
   }
-  if (options->fromBeat && options->toBeat && *options->toBeat <= *options->fromBeat) {
-    *error = "--to must come after --from";
+  if (options->toBeat && *options->toBeat <= options->fromBeat.value_or(0.0f)) {
+    *error = "--to must come after --from (which is 0 when not given)";
+    return false;
+  }
+  // yuv420p stores colour for pairs of pixels.
+  if (!options->videoFile.empty() && options->width && (options->width % 2 || options->height % 2)) {
+    *error = "--video needs an even width and height, not " + std::to_string(options->width) + "x" +
+             std::to_string(options->height);
     return false;
   }
   return true;

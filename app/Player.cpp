@@ -49,13 +49,31 @@ platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio) {
   }
   if (!audio.Open(kAudioDevice, kSampleRate)) {
     Logger::Print(LogLevel::Error, L"[WinMain():103]: ", "Can't initialize audio output");
+    return 0;
   }
-  return audio.CreateStreamFromFile(kMusicFile);
+  std::string reason;
+  platform::AudioOutput::Stream music = audio.CreateStreamFromFile(kMusicFile, &reason);
+  if (!music) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"OpenMusic"), "%s: %s; playing without music.", kMusicPath,
+                  reason.c_str());
+  }
+  return music;
+}
+
+// The music file for a video, or empty (with a warning) when it cannot be
+// decoded: better a silent video than one that fails after every frame.
+std::string MusicForVideo() {
+  std::string reason;
+  if (platform::CanDecodeMusic(kMusicFile, &reason)) return kMusicPath;
+  Logger::Print(LogLevel::Warning, LOG_PREFIX(L"MusicForVideo"), "%s: %s; the video has no music.", kMusicPath,
+                reason.c_str());
+  return {};
 }
 
 platform::WindowOptions WindowFor(const PlayerOptions& options) {
   platform::WindowOptions window;
-  if (options.Capturing() || options.windowed || options.dev) {
+  // A size asks for a window of that size.
+  if (options.Capturing() || options.windowed || options.dev || options.width) {
     window.fullscreen = false;
     window.width = options.width ? options.width : kDefaultWidth;
     window.height = options.height ? options.height : kDefaultHeight;
@@ -70,8 +88,22 @@ struct Span {
   float to;
 };
 
-Span SpanOf(const PlayerOptions& options, float movieLength) {
-  return {options.fromBeat.value_or(0.0f), options.toBeat.value_or(movieLength)};
+// The asked part of the movie, kept within it; false, with the reason
+// logged, when it starts at or past the end.
+bool SpanOf(const PlayerOptions& options, float movieLength, Span* span) {
+  *span = {options.fromBeat.value_or(0.0f), options.toBeat.value_or(movieLength)};
+  if (span->from > 0 && span->from >= movieLength) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"SpanOf"),
+                  "--from %g is at or past the end of the movie, which is %g beats long.", span->from, movieLength);
+    return false;
+  }
+  if (span->to > movieLength) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"SpanOf"),
+                  "--to %g is past the end of the movie, which is %g beats long; it ends there.", span->to,
+                  movieLength);
+    span->to = movieLength;
+  }
+  return true;
 }
 
 void Play(platform::Window& window, RenderTarget& screen, MovieNode* movie, float tempoFactor, Span span, bool loop,
@@ -119,8 +151,8 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
   if (!options.captureFolder.empty()) sinks.push_back(MakePngFolderSink(options.captureFolder, width, height, &error));
   if (!options.videoFile.empty()) {
     double musicStart = span.from * BeatClock::kSecondsPerMinute / beatsPerMinute;
-    sinks.push_back(MakeVideoSink(options.videoFile, width, height, options.fps, kMusicPath, musicStart, duration,
-                                  &error));
+    sinks.push_back(MakeVideoSink(options.videoFile, width, height, options.fps, MusicForVideo(), musicStart,
+                                  duration, &error));
   }
   for (const auto& sink : sinks) {
     if (!sink) {
@@ -227,7 +259,11 @@ int RunPlayer(const PlayerOptions& options) {
       BringUpToDate(document);
       MovieNode* movie = MovieOf(document);
       if (!movie) Logger::Print(LogLevel::Warning, LOG_PREFIX(L"RunPlayer"), "Document has no movie to play.");
-      Span span = SpanOf(options, movie ? movie->GetLength() : 0.0f);
+      Span span;
+      if (!SpanOf(options, movie ? movie->GetLength() : 0.0f, &span)) {
+        audio.Close();
+        return kFailure;
+      }
       float beatsPerMinute = ReadTempo(document);
       // The warm-up only keeps compiles out of timed frames; a capture has no clock.
       if (!options.Capturing()) {

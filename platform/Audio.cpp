@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <mpg123.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/Text.h"
@@ -17,6 +19,47 @@ constexpr AudioOutput::Stream kTheStream = 1;
 
 bool InitAudio() {
   return SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+void SetReason(std::string* reason, std::string text) {
+  if (reason) *reason = std::move(text);
+}
+
+// A decoder for `path` producing 16-bit stereo at `frequency`, or null with
+// the reason. Quiet from the start: the library's own messages would reach
+// standard error beside the player's.
+mpg123_handle* OpenDecoder(const std::wstring& path, long frequency, std::string* reason) {
+  std::string file = ToUtf8(path.c_str());
+  std::FILE* probe = std::fopen(file.c_str(), "rb");
+  if (!probe) {
+    SetReason(reason, std::string("cannot open it: ") + std::strerror(errno));
+    return nullptr;
+  }
+  bool empty = std::fgetc(probe) == EOF;
+  std::fclose(probe);
+  if (empty) {
+    SetReason(reason, "it is empty");
+    return nullptr;
+  }
+  mpg123_pars* parameters = mpg123_new_pars(nullptr);
+  if (parameters) mpg123_par(parameters, MPG123_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0);
+  mpg123_handle* decoder = parameters ? mpg123_parnew(parameters, nullptr, nullptr) : nullptr;
+  if (parameters) mpg123_delete_pars(parameters);
+  if (!decoder) {
+    SetReason(reason, "the MP3 decoder could not be made");
+    return nullptr;
+  }
+  mpg123_format_none(decoder);
+  mpg123_format(decoder, frequency, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  long rate = 0;
+  int channels = 0, encoding = 0;
+  if (mpg123_open(decoder, file.c_str()) != MPG123_OK ||
+      mpg123_getformat(decoder, &rate, &channels, &encoding) != MPG123_OK) {
+    SetReason(reason, "it is not MP3 audio the player can decode");
+    mpg123_delete(decoder);
+    return nullptr;
+  }
+  return decoder;
 }
 
 }  // namespace
@@ -85,21 +128,13 @@ bool AudioOutput::Open(int device, int frequency) {
   return true;
 }
 
-AudioOutput::Stream AudioOutput::CreateStreamFromFile(const std::wstring& path) {
-  if (!impl_->device) return 0;
-  mpg123_handle* decoder = mpg123_new(nullptr, nullptr);
-  if (!decoder) return 0;
-  mpg123_param(decoder, MPG123_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0);
-  mpg123_format_none(decoder);
-  mpg123_format(decoder, impl_->frequency, MPG123_STEREO, MPG123_ENC_SIGNED_16);
-  std::string file = ToUtf8(path.c_str());
-  long rate = 0;
-  int channels = 0, encoding = 0;
-  if (mpg123_open(decoder, file.c_str()) != MPG123_OK ||
-      mpg123_getformat(decoder, &rate, &channels, &encoding) != MPG123_OK) {
-    mpg123_delete(decoder);
+AudioOutput::Stream AudioOutput::CreateStreamFromFile(const std::wstring& path, std::string* reason) {
+  if (!impl_->device) {
+    SetReason(reason, "there is no audio device to play it on");
     return 0;
   }
+  mpg123_handle* decoder = OpenDecoder(path, impl_->frequency, reason);
+  if (!decoder) return 0;
   SDL_LockAudioDevice(impl_->device);
   impl_->CloseDecoder();
   impl_->decoder = decoder;
@@ -162,6 +197,15 @@ void AudioOutput::Close() {
   }
   impl_->CloseDecoder();
   impl_->playing = false;
+}
+
+bool CanDecodeMusic(const std::wstring& path, std::string* reason) {
+  constexpr long kAnyRate = 44100;
+  mpg123_handle* decoder = OpenDecoder(path, kAnyRate, reason);
+  if (!decoder) return false;
+  mpg123_close(decoder);
+  mpg123_delete(decoder);
+  return true;
 }
 
 }  // namespace platform

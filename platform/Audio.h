@@ -28,7 +28,9 @@ class AudioOutput {
   // Output devices numbered from 1: entry i describes device i + 1.
   static std::vector<AudioDevice> ListDevices();
   bool Open(int device, int frequency);
-  Stream CreateStreamFromFile(const std::wstring& path);
+  // 0, with the reason in `reason` when given, when the file cannot be
+  // decoded or no device is open.
+  Stream CreateStreamFromFile(const std::wstring& path, std::string* reason = nullptr);
   uint64_t SecondsToBytes(Stream stream, double seconds) const;
   bool SetPosition(Stream stream, uint64_t bytes);
   bool Play(Stream stream);
@@ -44,5 +46,8 @@ class AudioOutput {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Whether `path` holds MP3 audio the player can decode; the reason when not.
+bool CanDecodeMusic(const std::wstring& path, std::string* reason);
 
 }  // namespace platform

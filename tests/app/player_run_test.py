@@ -32,6 +32,7 @@ EXPECTED_PREFIXES = (
     "[Pass::Operate():67]: Building render pipeline...",
     "[Pass::Operate():89]: Building shader program...",
     "CRITICAL: ",  # SDL's notice that the disk audio driver is in use
+    "[OpenMusic():",  # these scratch folders hold no music
 )
 
 failures = []
@@ -162,7 +163,79 @@ def test_frame_cut_short_by_a_full_disk_is_removed(folder):
     check(os.listdir(os.path.join(folder, "out")) == [], "full disk: no cut-off frame is left behind")
 
 
-TESTS = (test_without_stubs_ends_in_order, test_broken_document_fails_with_one_error,
+def test_failed_video_keeps_the_old_file(folder):
+    add_engine(folder)
+    write(folder, "demo.qmx", SHORT_DOCUMENT % (100, 2))
+    write(folder, "clip.mp4", "an earlier video")
+
+    def small_files():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
+
+    code, log = run(folder, "--video", "clip.mp4", "--size", "64x36", "--to", "1", preexec_fn=small_files)
+    check(code == 1, "failed video: exit code %d" % code)
+    check(open(os.path.join(folder, "clip.mp4")).read() == "an earlier video", "failed video: the old file stays")
+    check(sorted(os.listdir(folder)) == ["clip.mp4", "demo.qmx", "engine"], "failed video: no partial file left, %s"
+          % sorted(os.listdir(folder)))
+
+
+def wav_bytes():
+    import io
+    import wave
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(44100)
+        w.writeframes(bytes(44100))
+    return out.getvalue()
+
+
+def test_music_problems_are_named(folder):
+    add_engine(folder)
+    write(folder, "demo.qmx", SHORT_DOCUMENT % (240, 1))
+    for case, content, reason in (("missing", None, "cannot open it"), ("empty", b"", "it is empty"),
+                                  ("a WAV file", wav_bytes(), "it is not MP3 audio")):
+        path = os.path.join(folder, "demo.mp3")
+        if os.path.exists(path):
+            os.remove(path)
+        if content is not None:
+            with open(path, "wb") as f:
+                f.write(content)
+        code, log = run(folder)
+        check(code == 0, "music %s: plays silently, exit code %d" % (case, code))
+        check(log.count("demo.mp3: " + reason) == 1 and "; playing without music." in log,
+              "music %s: one warning names the file and the reason" % case)
+        check("Unable to set up output format" not in log, "music %s: no decoder chatter" % case)
+
+
+def test_beats_outside_the_movie_are_refused_or_clamped(folder):
+    add_engine(folder)
+    write(folder, "demo.qmx", SHORT_DOCUMENT % (240, 2))
+    code, log = run(folder, "--capture", "past", "--size", "32x18", "--from", "300")
+    check(code == 1 and "--from 300 is at or past the end of the movie, which is 2 beats long." in log,
+          "--from past the end: exit %d" % code)
+    code, log = run(folder, "--capture", "clamped", "--size", "32x18", "--from", "1", "--to", "262", "--fps", "8")
+    frames = len(os.listdir(os.path.join(folder, "clamped"))) if code == 0 else -1
+    check("--to 262 is past the end of the movie, which is 2 beats long; it ends there." in log,
+          "--to past the end: the clamp is said")
+    check(frames == 2, "--to past the end: one beat at 240 BPM and 8 frames a second is 2 frames, not %d" % frames)
+
+
+def test_capture_refuses_a_folder_with_earlier_frames(folder):
+    add_engine(folder)
+    write(folder, "demo.qmx", SHORT_DOCUMENT % (240, 2))
+    os.makedirs(os.path.join(folder, "out"))
+    for k in range(18):
+        write(folder, os.path.join("out", "frame-%06d.png" % k), "earlier")
+    code, log = run(folder, "--capture", "out", "--size", "32x18", "--to", "1")
+    check(code == 1 and "already holds 18 frame files of an earlier capture" in log,
+          "earlier frames: refused, exit %d" % code)
+    check(len(os.listdir(os.path.join(folder, "out"))) == 18, "earlier frames: left as they were")
+
+
+TESTS = (test_without_stubs_ends_in_order, test_failed_video_keeps_the_old_file, test_music_problems_are_named,
+         test_beats_outside_the_movie_are_refused_or_clamped, test_capture_refuses_a_folder_with_earlier_frames, test_broken_document_fails_with_one_error,
          test_capture_frame_counts_are_exact, test_capture_without_opengl_fails,
          test_frame_cut_short_by_a_full_disk_is_removed, test_without_documents_ends_at_once, test_plays_to_the_end_of_the_movie_without_errors,
          test_escape_ends_playback)

@@ -1,0 +1,50 @@
+#include "app/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RefusedCase {
+  const char* name;
+  std::vector<const char*> arguments;
+  const char* reason;  // the start of the one-line reason
+};
+
+class RefusedOptions : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedOptions, GiveOneClearReason) {
+  std::vector<const char*> argv = {"player"};
+  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  PlayerOptions options;
+  std::string error;
+  EXPECT_FALSE(ParseOptions(static_cast<int>(argv.size()), argv.data(), &options, &error));
+  EXPECT_EQ(error.rfind(GetParam().reason, 0), 0u) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedOptions,
+    ::testing::Values(
+        RefusedCase{"BeatBeyondSinglePrecision", {"--from", "1e39"}, "--from wants a beat from 0 to 1000000"},
+        RefusedCase{"ToAtTheDefaultStart", {"--to", "0"}, "--to must come after --from"},
+        RefusedCase{"RateTooSmallToCapture", {"--fps", "1e-300"}, "--fps wants a rate from 0.01"},
+        RefusedCase{"RatioTooSmallToCapture", {"--fps", "1e-9/1"}, "--fps wants a rate from 0.01"},
+        RefusedCase{"EmptyVideoName", {"--video", ""}, "--video writes H.264"},
+        RefusedCase{"EmptyCaptureFolder", {"--capture", ""}, "--capture wants a folder name"},
+        RefusedCase{"VideoWithoutExtension", {"--video", "clip"}, "--video writes H.264"},
+        RefusedCase{"WebmVideo", {"--video", "clip.webm"}, "--video writes H.264"},
+        RefusedCase{"GifVideo", {"--video", "clip.gif"}, "--video writes H.264"},
+        RefusedCase{"OddVideoSize", {"--video", "clip.mp4", "--size", "321x179"}, "--video needs an even width"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Options, AVideoOfEvenSizeInAKnownContainerIsTaken) {
+  const char* argv[] = {"player", "--video", "clip.mkv", "--size", "320x180", "--fps", "0.5"};
+  PlayerOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseOptions(7, argv, &options, &error)) << error;
+  EXPECT_EQ(options.framesPerSecond, 0.5);
+}
+
+}  // namespace
