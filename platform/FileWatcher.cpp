@@ -13,6 +13,9 @@ namespace {
 
 constexpr uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MOVED_TO;
 constexpr uint32_t kFolderEvents = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
+// A watched folder that goes away or moves: its watch no longer tells about
+// the path it was made for.
+constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF;
 // A link from a folder back to itself must not make the walk endless.
 constexpr int kMaxDepth = 32;
 
@@ -20,21 +23,34 @@ std::string WithSlash(const std::string& folder) {
   return folder.empty() || folder.back() == '/' ? folder : folder + "/";
 }
 
-std::vector<std::string> SubFolders(const std::string& folder) {
-  std::vector<std::string> folders;
+// The folders and the files directly in `folder`.
+void ListEntries(const std::string& folder, std::vector<std::string>* folders, std::vector<std::string>* files) {
   DIR* dir = opendir(folder.c_str());
-  if (!dir) return folders;
+  if (!dir) return;
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     bool isFolder = entry->d_type == DT_DIR;
+    bool isFile = entry->d_type == DT_REG;
     // Some file systems leave the type to be asked for.
     struct stat info;
-    if (entry->d_type == DT_UNKNOWN) isFolder = stat((folder + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    if (isFolder) folders.push_back(folder + name + "/");
+    if (entry->d_type == DT_UNKNOWN && stat((folder + name).c_str(), &info) == 0) {
+      isFolder = S_ISDIR(info.st_mode);
+      isFile = S_ISREG(info.st_mode);
+    }
+    if (isFolder) folders->push_back(folder + name + "/");
+    if (isFile && files) files->push_back(folder + name);
   }
   closedir(dir);
-  return folders;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void AddOnce(std::vector<std::string>* changes, const std::string& path) {
+  if (std::find(changes->begin(), changes->end(), path) == changes->end()) changes->push_back(path);
 }
 
 }  // namespace
@@ -47,19 +63,27 @@ FileWatcher::~FileWatcher() {
 
 bool FileWatcher::Watch(const std::string& folder, bool recursive) {
   if (descriptor_ < 0) return false;
-  std::vector<std::pair<std::string, int>> pending{{WithSlash(folder), 0}};
-  bool watchedRoot = false;
+  const std::string root = WithSlash(folder);
+  roots_.push_back({root, recursive});
+  return AddWatches(root, recursive, nullptr);
+}
+
+bool FileWatcher::AddWatches(const std::string& folder, bool recursive, std::vector<std::string>* found) {
+  std::vector<std::pair<std::string, int>> pending{{folder, 0}};
+  bool watchedTop = false;
   while (!pending.empty()) {
     auto [path, depth] = pending.back();
     pending.pop_back();
-    int wd = inotify_add_watch(descriptor_, path.c_str(), kFileEvents | kFolderEvents);
+    int wd = inotify_add_watch(descriptor_, path.c_str(), kFileEvents | kFolderEvents | kSelfEvents);
     if (wd < 0) continue;
-    watchedRoot = watchedRoot || depth == 0;
+    watchedTop = watchedTop || depth == 0;
     watched_[wd] = {path, recursive};
+    std::vector<std::string> folders;
+    ListEntries(path, &folders, found);
     if (!recursive || depth >= kMaxDepth) continue;
-    for (const std::string& sub : SubFolders(path)) pending.emplace_back(sub, depth + 1);
+    for (const std::string& sub : folders) pending.emplace_back(sub, depth + 1);
   }
-  return watchedRoot;
+  return watchedTop;
 }
 
 std::vector<std::string> FileWatcher::TakeChanges() {
@@ -72,19 +96,55 @@ std::vector<std::string> FileWatcher::TakeChanges() {
     for (char* at = buffer; at < buffer + length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(at);
       at += sizeof(inotify_event) + event->len;
-      auto found = watched_.find(event->wd);
-      if (found == watched_.end() || event->len == 0) continue;
-      const Watched watched = found->second;
-      std::string path = watched.folder + event->name;
-      if (event->mask & IN_ISDIR) {
-        if (watched.recursive && (event->mask & (IN_CREATE | IN_MOVED_TO))) Watch(path, true);
-        continue;
-      }
-      if (!(event->mask & kFileEvents)) continue;
-      if (std::find(changes.begin(), changes.end(), path) == changes.end()) changes.push_back(path);
+      HandleEvent(event->wd, event->mask, event->len ? std::string(event->name) : std::string(), &changes);
     }
   }
+  RenewLostRoots(&changes);
   return changes;
+}
+
+void FileWatcher::HandleEvent(int watch, uint32_t mask, const std::string& name, std::vector<std::string>* changes) {
+  auto found = watched_.find(watch);
+  if (found == watched_.end()) return;
+  const Watched watched = found->second;
+  if (mask & (kSelfEvents | IN_IGNORED)) {
+    // The folders below went with it; their watches would name old paths.
+    for (auto it = watched_.begin(); it != watched_.end();) {
+      if (it->second.folder.rfind(watched.folder, 0) != 0) {
+        ++it;
+        continue;
+      }
+      inotify_rm_watch(descriptor_, it->first);
+      it = watched_.erase(it);
+    }
+    return;
+  }
+  if (name.empty()) return;
+  std::string path = watched.folder + name;
+  if (mask & IN_ISDIR) {
+    // Files can land in a new folder before its watch exists (mkdir -p and a
+    // copy, cp -r, a moved folder): what is there already counts as new.
+    if (watched.recursive && (mask & (IN_CREATE | IN_MOVED_TO))) {
+      std::vector<std::string> files;
+      AddWatches(path + "/", true, &files);
+      for (const std::string& file : files) AddOnce(changes, file);
+    }
+    return;
+  }
+  if (mask & kFileEvents) AddOnce(changes, path);
+}
+
+// A root that was deleted or moved away is watched again once a folder of
+// its name is back, and everything in it counts as new.
+void FileWatcher::RenewLostRoots(std::vector<std::string>* changes) {
+  for (const Watched& root : roots_) {
+    bool watched = std::any_of(watched_.begin(), watched_.end(),
+                               [&](const auto& entry) { return entry.second.folder == root.folder; });
+    if (watched || !IsFolder(root.folder)) continue;
+    std::vector<std::string> files;
+    AddWatches(root.folder, root.recursive, &files);
+    for (const std::string& file : files) AddOnce(changes, file);
+  }
 }
 
 }  // namespace platform

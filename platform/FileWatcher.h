@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@ class FileWatcher {
   FileWatcher& operator=(const FileWatcher&) = delete;
 
   // Watches `folder` and, when `recursive`, every folder below it,
-  // including folders made later. False when it cannot be watched.
+  // including folders made later and `folder` itself when it is replaced.
+  // False when it cannot be watched now.
   bool Watch(const std::string& folder, bool recursive);
   // "folder/name" of each file finished since the last call, once each, in
   // the order they finished.
@@ -28,8 +30,16 @@ class FileWatcher {
     std::string folder;  // ends with "/"
     bool recursive;
   };
+  // Watches `folder` and below; files already there go to `found`.
+  bool AddWatches(const std::string& folder, bool recursive, std::vector<std::string>* found);
+  // One notification: the watch it came from, what happened, and the name
+  // of the entry (empty for the watched folder itself).
+  void HandleEvent(int watch, uint32_t mask, const std::string& name, std::vector<std::string>* changes);
+  void RenewLostRoots(std::vector<std::string>* changes);
+
   int descriptor_ = -1;
   std::map<int, Watched> watched_;
+  std::vector<Watched> roots_;
 };
 
 }  // namespace platform

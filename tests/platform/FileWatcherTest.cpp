@@ -1,0 +1,67 @@
+#include "platform/FileWatcher.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileWatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("file_watcher_" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(root());
+    ASSERT_TRUE(watcher_.Watch(root(), true));
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string root() const { return (folder_ / "main").string() + "/"; }
+  static void Write(const fs::path& path) { std::ofstream(path) << "text"; }
+  // Collects changes until `path` shows up or a second has passed.
+  bool Reported(const std::string& path) {
+    for (int i = 0; i < 100; ++i) {
+      for (const std::string& change : watcher_.TakeChanges()) seen_.push_back(change);
+      if (std::find(seen_.begin(), seen_.end(), path) != seen_.end()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  fs::path folder_;
+  platform::FileWatcher watcher_;
+  std::vector<std::string> seen_;
+};
+
+TEST_F(FileWatcherTest, FilesThatArriveWithANewFolderAreReported) {
+  // Made before the watcher hears of the folders, as mkdir -p and cp do.
+  fs::path staged = folder_ / "staged";
+  fs::create_directories(staged / "b");
+  Write(staged / "b" / "x.shader");
+  fs::rename(staged, fs::path(root()) / "a");
+  EXPECT_TRUE(Reported(root() + "a/b/x.shader"));
+  Write(fs::path(root()) / "a" / "b" / "y.shader");
+  EXPECT_TRUE(Reported(root() + "a/b/y.shader")) << "the new folders are watched from then on";
+}
+
+TEST_F(FileWatcherTest, AReplacedRootIsWatchedAgain) {
+  fs::rename(root(), folder_ / "old");
+  fs::create_directories(folder_ / "new");
+  Write(folder_ / "new" / "kept.shader");
+  fs::rename(folder_ / "new", root());
+  EXPECT_TRUE(Reported(root() + "kept.shader")) << "what the new root holds counts as new";
+  Write(fs::path(root()) / "edited.shader");
+  EXPECT_TRUE(Reported(root() + "edited.shader")) << "and edits in it are seen";
+  Write(folder_ / "old" / "stale.shader");
+  EXPECT_FALSE(Reported(root() + "stale.shader")) << "the old folder no longer speaks for the root";
+}
+
+}  // namespace
