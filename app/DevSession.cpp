@@ -68,9 +68,11 @@ void DevSession::OnLog(DevSession* self, LogRecord record) {
   if (record.level == LogLevel::Error && self->lastError_.empty()) self->lastError_ = platform::ToUtf8(record.text);
 }
 
-void DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& keys) {
+bool DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& keys) {
   const uint32_t nowMs = ReloadChangedFiles(clock_());
   for (platform::Key key : keys) ApplyKey(key, nowMs);
+  if (paused_ && !pictureStale_) return false;
+  pictureStale_ = false;
   float beat = BeatAt(nowMs);
   if (!paused_ && beat >= MovieLength() && MovieLength() > 0) {
     SeekTo(0, nowMs);
@@ -85,6 +87,7 @@ void DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& k
   if (!lastError_.empty()) isError.back() = true;
   overlay_->SetLines(lines, isError);
   overlay_->Draw(screen);
+  return true;
 }
 
 float DevSession::BeatAt(uint32_t nowMs) const {
@@ -93,6 +96,7 @@ float DevSession::BeatAt(uint32_t nowMs) const {
 }
 
 void DevSession::TogglePause(uint32_t nowMs) {
+  pictureStale_ = true;
   float beat = BeatAt(nowMs);
   paused_ = !paused_;
   anchorBeat_ = beat;
@@ -105,6 +109,7 @@ void DevSession::TogglePause(uint32_t nowMs) {
 }
 
 void DevSession::SeekTo(float beat, uint32_t nowMs) {
+  pictureStale_ = true;
   const float length = MovieLength();
   anchorBeat_ = std::clamp(beat, 0.0f, length > 0 ? std::nextafter(length, 0.0f) : 0.0f);
   anchorMs_ = nowMs;
@@ -152,12 +157,14 @@ void DevSession::ReloadStub(const std::string& path) {
   const std::string name = path.substr(files_.shaderFolder.size(), nameLength);
   Logger::Print(LogLevel::Info, LOG_PREFIX(L"DevSession::ReloadStub"), "Stub \"%s\" changed.", name.c_str());
   lastError_.clear();
+  pictureStale_ = true;
   stubLibrary->AddStub(name, text.get());
 }
 
 uint32_t DevSession::ReloadDocument(uint32_t nowMs) {
   const float beat = BeatAt(nowMs);
   lastError_.clear();
+  pictureStale_ = true;
   std::unique_ptr<Document> loaded(LoadDocumentFile(platform::FromUtf8(files_.document).c_str()));
   if (!loaded) {
     // The loader has logged why; that stays the error on screen.

@@ -41,7 +41,9 @@ class DevSession {
 
   // One frame at the clock's time: reloads what changed on disk, applies
   // the keys, draws the movie at the current beat and the status over it.
-  void Frame(RenderTarget& screen, const std::vector<platform::Key>& keys);
+  // While paused with nothing changed it draws nothing and returns false:
+  // the last picture still stands.
+  bool Frame(RenderTarget& screen, const std::vector<platform::Key>& keys);
 
   void TogglePause(uint32_t nowMs);
   // Moves picture and music to `beat`, kept within the movie.
@@ -79,6 +81,8 @@ class DevSession {
   float anchorBeat_ = 0;
   uint32_t anchorMs_ = 0;
   bool paused_ = false;
+  // Set by anything that changes the picture while paused.
+  bool pictureStale_ = true;
   float lastBeat_ = 0;
   std::string lastError_;
   uint32_t fpsWindowStartMs_ = 0;

@@ -36,6 +36,7 @@ constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
 constexpr double kProgressInterval = 2.0;  // seconds between capture progress lines
 constexpr int kFailure = 1;
+constexpr int kIdleWaitMs = 100;
 
 void DebugOutputSink(void*, LogRecord record) { platform::WriteDebugOutput(record.text); }
 
@@ -209,7 +210,12 @@ void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutp
   if (fromBeat > 0) session.SeekTo(fromBeat, platform::Milliseconds());
   std::string title;
   while (window.PumpOneEvent() && !window.IsEscapeDown()) {
-    session.Frame(screen, window.TakeKeyPresses());
+    if (!session.Frame(screen, window.TakeKeyPresses())) {
+      // Paused and unchanged: sleep until a key, or a while to look for
+      // edited files, rather than redraw the same picture at full speed.
+      window.WaitForEvent(kIdleWaitMs);
+      continue;
+    }
     if (session.Title() != title) {
       title = session.Title();
       window.SetTitle(title);

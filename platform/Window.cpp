@@ -115,6 +115,8 @@ bool Window::PumpOneEvent() {
   return !impl_->closed;
 }
 
+void Window::WaitForEvent(int milliseconds) { SDL_WaitEventTimeout(nullptr, milliseconds); }
+
 bool Window::IsEscapeDown() {
   bool pressed = impl_->escapePressed;
   impl_->escapePressed = false;

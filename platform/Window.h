@@ -32,6 +32,9 @@ class Window {
   void SetSwapInterval(int interval);
   // Handles at most one pending event. Returns false once the window was closed.
   bool PumpOneEvent();
+  // Sleeps until an event is pending or `milliseconds` have passed; the
+  // event stays for PumpOneEvent.
+  void WaitForEvent(int milliseconds);
   // Down now, or pressed since the last call.
   bool IsEscapeDown();
   // Transport keys pressed since the last call, in order; key repeat counts.

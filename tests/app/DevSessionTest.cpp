@@ -261,4 +261,21 @@ TEST_F(DevSessionTest, PictureAndMusicStartTogetherAfterASlowLoad) {
   audio_.Close();
 }
 
+TEST_F(DevSessionTest, APausedSessionDrawsOnlyWhenSomethingChanges) {
+  DevSession& session = Start();
+  session.TogglePause(now_);
+  EXPECT_TRUE(session.Frame(kit_->Target(), {}));
+  EXPECT_FALSE(session.Frame(kit_->Target(), {})) << "nothing changed";
+  EXPECT_FALSE(session.Frame(kit_->Target(), {}));
+  EXPECT_TRUE(session.Frame(kit_->Target(), {platform::Key::Right})) << "a step";
+  EXPECT_FALSE(session.Frame(kit_->Target(), {}));
+  SaveByRename(folder_ / "engine/main" / kBlendStub, ReadText(folder_ / "engine/main" / kBlendStub) + "\n");
+  bool drawn = false;
+  for (int i = 0; i < 50 && !drawn; ++i) drawn = session.Frame(kit_->Target(), {});
+  EXPECT_TRUE(drawn) << "an edited stub";
+  session.TogglePause(now_);
+  EXPECT_TRUE(session.Frame(kit_->Target(), {}));
+  EXPECT_TRUE(session.Frame(kit_->Target(), {})) << "playing, every frame draws";
+}
+
 }  // namespace
