@@ -11,6 +11,7 @@
 #include "core/Logger.h"
 #include "core/System.h"
 #include "platform/Text.h"
+#include "render/RenderTarget.h"
 #include "shaders/Pass.h"
 #include "shaders/StubLibrary.h"
 #include "timeline/MovieNode.h"
@@ -20,7 +21,8 @@ namespace {
 constexpr const char* kStubExtension = ".shader";
 constexpr float kBeatsPerBar = 4;
 constexpr uint32_t kFpsWindowMs = 500;
-constexpr size_t kMaxErrorLength = 120;
+// Enough for a compiler's first few messages; more would hide the picture.
+constexpr size_t kMaxErrorLines = 6;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -82,9 +84,10 @@ bool DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& k
   CallFrameCallbacks(beat);
   DrawMovie(MovieOf(document_.get()), screen, beat);
   CountFrame(nowMs);
-  std::vector<std::string> lines = StatusLines(beat);
-  std::vector<bool> isError(lines.size(), false);
-  if (!lastError_.empty()) isError.back() = true;
+  std::vector<std::string> lines{StatusLine(beat)};
+  for (std::string& line : ErrorLines(StatusOverlay::CharactersThatFit(screen.Width()))) lines.push_back(line);
+  std::vector<bool> isError(lines.size(), true);
+  isError[0] = false;
   overlay_->SetLines(lines, isError);
   overlay_->Draw(screen);
   return true;
@@ -196,20 +199,41 @@ void DevSession::CountFrame(uint32_t nowMs) {
   fpsWindowStartMs_ = nowMs;
 }
 
-std::vector<std::string> DevSession::StatusLines(float beat) const {
+std::string DevSession::StatusLine(float beat) const {
   char line[128];
   const int bar = static_cast<int>(std::floor(beat / kBeatsPerBar)) + 1;
   const int beatInBar = static_cast<int>(std::floor(beat)) % static_cast<int>(kBeatsPerBar) + 1;
   std::snprintf(line, sizeof line, "BAR %d BEAT %d (%.2f)  %.0f FPS%s", bar, beatInBar, beat, framesPerSecond_,
                 paused_ ? "  PAUSED" : "");
-  std::vector<std::string> lines{line};
-  if (!lastError_.empty()) lines.push_back(lastError_.substr(0, kMaxErrorLength));
+  return line;
+}
+
+std::vector<std::string> DevSession::ErrorLines(size_t charactersPerLine) const {
+  // The log prefix names our function, not the maker's mistake.
+  std::string text = lastError_;
+  if (text.rfind('[', 0) == 0) {
+    size_t end = text.find("]: ");
+    if (end != std::string::npos) text.erase(0, end + 3);
+  }
+  std::vector<std::string> lines;
+  size_t start = 0;
+  const size_t width = std::max<size_t>(charactersPerLine, 1);
+  while (start < text.size() && lines.size() < kMaxErrorLines) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    for (size_t at = start; at < end && lines.size() < kMaxErrorLines;) {
+      const size_t length = std::min(width, end - at);
+      lines.push_back(text.substr(at, length));
+      at += length;
+    }
+    start = end + 1;
+  }
   return lines;
 }
 
 std::string DevSession::Title() const {
-  std::vector<std::string> lines = StatusLines(lastBeat_);
-  std::string title = FileNameOf(files_.document) + " - " + lines[0];
-  if (lines.size() > 1) title += " - " + lines[1];
+  std::string title = FileNameOf(files_.document) + " - " + StatusLine(lastBeat_);
+  std::vector<std::string> errors = ErrorLines(std::string::npos);
+  if (!errors.empty()) title += " - " + errors[0];
   return title;
 }

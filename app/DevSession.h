@@ -53,8 +53,11 @@ class DevSession {
   Document* GetDocument() const { return document_.get(); }
   // The first error logged since the last reload; empty when none.
   const std::string& LastError() const { return lastError_; }
-  // Bar, beat, frame rate and the error, for the window title.
+  // Bar, beat, frame rate and the error's first line, for the window title.
   std::string Title() const;
+  // The error as shown on screen: without the log prefix, a line of the
+  // message in as many lines of at most `charactersPerLine` as it needs.
+  std::vector<std::string> ErrorLines(size_t charactersPerLine) const;
 
  private:
   static void OnLog(DevSession* self, LogRecord record);
@@ -65,7 +68,7 @@ class DevSession {
   void ApplyKey(platform::Key key, uint32_t nowMs);
   void PlayMusicFrom(float beat);
   float MovieLength() const;
-  std::vector<std::string> StatusLines(float beat) const;
+  std::string StatusLine(float beat) const;
   void CountFrame(uint32_t nowMs);
 
   Files files_;

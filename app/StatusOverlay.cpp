@@ -104,6 +104,11 @@ StatusOverlay::StatusOverlay() : nodes_(std::make_unique<Nodes>()) {
 
 StatusOverlay::~StatusOverlay() = default;
 
+size_t StatusOverlay::CharactersThatFit(int screenWidth) {
+  const int room = screenWidth - 2 * kMargin - 2 * kPadding;
+  return room > 0 ? static_cast<size_t>(room / (font::kAdvance * kScale)) : 1;
+}
+
 void StatusOverlay::SetLines(const std::vector<std::string>& lines, const std::vector<bool>& isError) {
   if (lines == lines_ && isError == isError_) return;
   lines_ = lines;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ class StatusOverlay {
   StatusOverlay(const StatusOverlay&) = delete;
   StatusOverlay& operator=(const StatusOverlay&) = delete;
 
+  // How many characters of a line fit across a screen this wide.
+  static size_t CharactersThatFit(int screenWidth);
   // Lines marked as errors are drawn in red. Only changed text is uploaded.
   void SetLines(const std::vector<std::string>& lines, const std::vector<bool>& isError);
   void Draw(RenderTarget& screen);

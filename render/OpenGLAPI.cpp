@@ -118,7 +118,48 @@ std::string InfoLog(GLuint object, bool isProgram) {
 
 }  // namespace
 
-GLuint CompileAndAttachShader(GLuint program, GLenum stage, const std::string& source) {
+namespace {
+
+// The part and its line for a line of the text, or null.
+const SourcePart* PartOf(const std::vector<SourcePart>& parts, int64_t line, int32_t* partLine) {
+  for (const SourcePart& part : parts) {
+    int64_t index = line - part.firstLine;
+    if (index < 0 || index >= static_cast<int64_t>(part.lines.size())) continue;
+    *partLine = part.lines[static_cast<size_t>(index)];
+    return &part;
+  }
+  return nullptr;
+}
+
+// "0:33(12): error: ..." (Mesa) or "ERROR: 0:33: ..." becomes
+// "name:8(12): error: ..." when line 33 of the text is line 8 of a part.
+std::string NameParts(const std::string& log, const std::vector<SourcePart>& parts) {
+  std::string out;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    end = end == std::string::npos ? log.size() : end + 1;
+    std::string line = log.substr(start, end - start);
+    size_t first = line.rfind("ERROR: ", 0) == 0 ? 7 : (line.rfind("WARNING: ", 0) == 0 ? 9 : 0);
+    size_t colon = line.find(':', first);
+    size_t digits = colon == std::string::npos ? 0 : line.find_first_not_of("0123456789", colon + 1);
+    bool numbered = colon != std::string::npos && colon > first && digits != std::string::npos &&
+                    digits > colon + 1 && digits - colon - 1 < 10 &&
+                    line.find_first_not_of("0123456789", first) == colon;
+    int32_t partLine = 0;
+    const SourcePart* part =
+        numbered ? PartOf(parts, std::stoll(line.substr(colon + 1, digits - colon - 1)), &partLine) : nullptr;
+    if (part) line.replace(first, digits - first, part->name + ":" + std::to_string(partLine));
+    out += line;
+    start = end;
+  }
+  return out;
+}
+
+}  // namespace
+
+GLuint CompileAndAttachShader(GLuint program, GLenum stage, const std::string& source,
+                              const std::vector<SourcePart>& parts) {
   GLuint shader = glCreateShader(stage);
   const GLchar* text = source.c_str();
   GLint length = static_cast<GLint>(source.size());
@@ -131,7 +172,8 @@ GLuint CompileAndAttachShader(GLuint program, GLenum stage, const std::string& s
     return shader;
   }
   Logger::Print(LogLevel::Info, L"[CompileAndAttachShader():138]: ", "\n%s", source.c_str());
-  Logger::Print(LogLevel::Error, L"[CompileAndAttachShader():144]: ", "%s", InfoLog(shader, false).c_str());
+  Logger::Print(LogLevel::Error, L"[CompileAndAttachShader():144]: ", "%s",
+                NameParts(InfoLog(shader, false), parts).c_str());
   glDeleteShader(shader);
   return 0;
 }
@@ -578,16 +620,18 @@ void ReflectAttributes(GLuint program, ShaderProgram& result) {
 }  // namespace
 
 std::shared_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const std::string& vertexSource,
-                                                                 const std::string& fragmentSource) {
+                                                                 const std::string& fragmentSource,
+                                                                 const std::vector<SourcePart>& vertexParts,
+                                                                 const std::vector<SourcePart>& fragmentParts) {
   GLuint program = glCreateProgram();
-  GLuint vertexShader = CompileAndAttachShader(program, GL_VERTEX_SHADER, vertexSource);
+  GLuint vertexShader = CompileAndAttachShader(program, GL_VERTEX_SHADER, vertexSource, vertexParts);
   if (!vertexShader) {
     Logger::PrintW(LogLevel::Warning, L"[OpenGLAPI::CreateShaderFromSource():168]: ",
                    L"Vertex shader compilation failed.");
     glDeleteProgram(program);
     return nullptr;
   }
-  GLuint fragmentShader = CompileAndAttachShader(program, GL_FRAGMENT_SHADER, fragmentSource);
+  GLuint fragmentShader = CompileAndAttachShader(program, GL_FRAGMENT_SHADER, fragmentSource, fragmentParts);
   if (!fragmentShader) {
     Logger::PrintW(LogLevel::Warning, L"[OpenGLAPI::CreateShaderFromSource():176]: ",
                    L"Fragment shader compilation failed.");

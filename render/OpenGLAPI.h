@@ -41,6 +41,14 @@ struct ShaderProgram {
   int32_t uniformBlockSize = 0;
 };
 
+// Lines of a shader text that came from elsewhere: text line firstLine + i
+// (counted from 1) is line lines[i] of `name`.
+struct SourcePart {
+  int32_t firstLine;
+  std::string name;
+  std::vector<int32_t> lines;
+};
+
 // The only way to OpenGL. Bindings and fixed-function state are cached, and
 // a request equal to the cached value makes no OpenGL call.
 class OpenGLAPI {
@@ -59,8 +67,12 @@ class OpenGLAPI {
   // programs need (the reason is logged).
   bool IsUsable() const { return usable; }
 
+  // `vertexParts` and `fragmentParts` tell where the texts came from;
+  // compiler messages then name the part and its own line.
   std::shared_ptr<ShaderProgram> CreateShaderFromSource(const std::string& vertexSource,
-                                                        const std::string& fragmentSource);
+                                                        const std::string& fragmentSource,
+                                                        const std::vector<SourcePart>& vertexParts = {},
+                                                        const std::vector<SourcePart>& fragmentParts = {});
   uint32_t CreateFrameBuffer(uint32_t depthTexture, uint32_t colorTexture, bool multisample);
   void BindFrameBuffer(uint32_t framebuffer);
   void BlitFrameBuffer(uint32_t source, uint32_t destination, int32_t sx0, int32_t sy0, int32_t sx1, int32_t sy1,

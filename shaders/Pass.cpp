@@ -90,7 +90,10 @@ void Pass::Operate() {
   if (source) {
     Logger::Print(LogLevel::Info, L"[Pass::Operate():67]: ", "Building render pipeline...");
     Logger::Print(LogLevel::Info, L"[Pass::Operate():89]: ", "Building shader program...");
-    if (openGLAPI) program = openGLAPI->CreateShaderFromSource(source->vertexText, source->fragmentText);
+    if (openGLAPI) {
+      program = openGLAPI->CreateShaderFromSource(source->vertexText, source->fragmentText, source->vertexParts,
+                                                  source->fragmentParts);
+    }
     if (!program) Logger::Print(LogLevel::Error, L"[Pass::Operate():93]: ", "Missing shader compilation result.");
   }
   if (!program && program_ && keepLastProgram_) {

@@ -1,5 +1,6 @@
 #include "shaders/ShaderBuilder.h"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -61,6 +62,8 @@ std::shared_ptr<ShaderSource> ShaderBuilder::FromStubs(StubNode* vertex, StubNod
   source->samplers = std::move(builder.samplers_);
   source->vertexText = builder.vertexStage_.text.str();
   source->fragmentText = builder.fragmentStage_.text.str();
+  source->vertexParts = builder.vertexStage_.parts;
+  source->fragmentParts = builder.fragmentStage_.parts;
   return source;
 }
 
@@ -251,12 +254,22 @@ void ShaderBuilder::GenerateSourceFunctions(Stage& stage) {
       separator = ", ";
     }
     out << ")\n";
-    out << metadata.source;
+    WriteStubSource(stage, metadata, stub->GetName().empty() ? metadata.name : stub->GetName());
     out << "#undef SHADER\n";
     for (const auto& param : metadata.params) {
       if (param->type == NodeType::Texture) out << "#undef " << *param->name << "\n";
     }
   }
+}
+
+// Notes where the stub's lines land in the text, so compiler messages can
+// name the stub and its own line.
+void ShaderBuilder::WriteStubSource(Stage& stage, const StubMetadata& metadata, const std::string& name) {
+  std::ostringstream& out = stage.text;
+  const std::string written = out.str();
+  const auto firstLine = static_cast<int32_t>(std::count(written.begin(), written.end(), '\n')) + 1;
+  stage.parts.push_back({firstLine, name, metadata.sourceLines});
+  out << metadata.source;
 }
 
 void ShaderBuilder::GenerateSourceMain(Stage& stage) {

@@ -13,6 +13,7 @@
 
 class Node;
 class StubNode;
+struct StubMetadata;
 
 // Turns a vertex and a fragment stub graph into GLSL 4.30 texts. Each stub
 // becomes a function; main() calls them in dependency order.
@@ -44,6 +45,7 @@ class ShaderBuilder {
     bool isVertex = false;
     std::vector<std::string> defines;
     std::ostringstream text;
+    std::vector<SourcePart> parts;
     std::map<std::string, std::shared_ptr<InOutVariable>> inputs;
     std::vector<std::shared_ptr<InOutVariable>> outputs;
   };
@@ -65,6 +67,7 @@ class ShaderBuilder {
   void CollectInputsAndOutputs(StubNode* stub, Stage& stage);
   void GenerateSourceHeader(Stage& stage);
   void GenerateSourceFunctions(Stage& stage);
+  void WriteStubSource(Stage& stage, const StubMetadata& metadata, const std::string& name);
   void GenerateSourceMain(Stage& stage);
 
   Stage vertexStage_;

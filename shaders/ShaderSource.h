@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "render/OpenGLAPI.h"
+
 class Node;
 
 // The generated GLSL of one pass and where each uniform and sampler it
@@ -27,4 +29,7 @@ struct ShaderSource {
   std::vector<Sampler> samplers;
   std::string vertexText;
   std::string fragmentText;
+  // Where each stub's lines sit in the texts, for compiler messages.
+  std::vector<SourcePart> vertexParts;
+  std::vector<SourcePart> fragmentParts;
 };

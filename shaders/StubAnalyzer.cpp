@@ -25,6 +25,7 @@ std::unique_ptr<StubMetadata> StubAnalyzer::FromText(const char* text) {
       } else {
         analyzer.source_.append(line->text.start, line->text.length);
         analyzer.source_ += '\n';
+        analyzer.sourceLines_.push_back(line->number);
       }
     }
   }
@@ -37,6 +38,7 @@ std::unique_ptr<StubMetadata> StubAnalyzer::FromText(const char* text) {
   metadata->name = std::move(*analyzer.name_);
   metadata->returnType = analyzer.returnType_;
   metadata->source = std::move(analyzer.source_);
+  metadata->sourceLines = std::move(analyzer.sourceLines_);
   metadata->params = std::move(analyzer.params_);
   metadata->globals = std::move(analyzer.globals_);
   metadata->inputs = std::move(analyzer.inputs_);

@@ -27,6 +27,7 @@ class StubAnalyzer {
   int32_t lineNumber_ = -1;
   std::optional<std::string> name_;
   std::string source_;
+  std::vector<int32_t> sourceLines_;
   int32_t returnType_ = NodeType::Void;
   std::vector<std::unique_ptr<StubMetadata::Param>> params_;
   std::vector<std::unique_ptr<StubMetadata::Global>> globals_;

@@ -10,7 +10,11 @@ StubLibrary::~StubLibrary() = default;
 
 void StubLibrary::AddStub(const std::string& name, const std::string& text) {
   std::unique_ptr<StubNode>& stub = stubs_[name];
-  if (!stub) stub = std::make_unique<StubNode>();
+  if (!stub) {
+    stub = std::make_unique<StubNode>();
+    // Named after its file, so compiler messages can say which one to open.
+    stub->SetName(name);
+  }
   stub->source.DefaultNode().SetValue(text);
 }
 

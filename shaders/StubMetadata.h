@@ -30,6 +30,8 @@ struct StubMetadata {
   std::string name;
   int32_t returnType = NodeType::Void;
   std::string source;
+  // The line of the stub text each line of `source` came from.
+  std::vector<int32_t> sourceLines;
   std::vector<std::unique_ptr<Param>> params;
   std::vector<std::unique_ptr<Global>> globals;
   std::vector<std::unique_ptr<Variable>> inputs;

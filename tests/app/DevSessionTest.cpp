@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -147,7 +148,8 @@ TEST_F(DevSessionTest, ABrokenStubKeepsTheLastGoodPictureAndShowsTheError) {
   EXPECT_EQ(Probe(), before);
   kit_->SaveOutput("dev-session-error");
   EXPECT_EQ(session.LastError().rfind("[CompileAndAttachShader()", 0), 0u) << session.LastError();
-  EXPECT_NE(session.Title().find(session.LastError().substr(0, 20)), std::string::npos) << session.Title();
+  ASSERT_FALSE(session.ErrorLines(200).empty());
+  EXPECT_NE(session.Title().find(session.ErrorLines(200)[0].substr(0, 20)), std::string::npos) << session.Title();
 }
 
 // The status must reach the picture over a movie that draws, frame after
@@ -164,6 +166,28 @@ TEST_F(DevSessionTest, StatusAndErrorTextAreOnTheScreenOverADrawingMovie) {
   kit_->SaveOutput("dev-status-error");
   EXPECT_FALSE(session.LastError().empty());
   EXPECT_GT(CornerPixels(IsErrorText), 100) << "the error line in the error colour";
+}
+
+// A maker needs the stub and its own line, the whole message within the
+// window, and a title on one line.
+TEST_F(DevSessionTest, ACompileErrorShowsTheStubItsLineAndFitsTheWindow) {
+  DevSession& session = Start();
+  session.TogglePause(now_);
+  Frame();
+  std::string text = ReadText(folder_ / "engine/main" / kBlendStub);
+  size_t output = text.find(kBlendOutput);
+  const int line = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(output), '\n')) + 1;
+  text.replace(output, std::string(kBlendOutput).size(), "GBufferTargetA = undefinedThing;");
+  SaveByRename(folder_ / "engine/main" / kBlendStub, text);
+  Frame();
+  const std::vector<std::string> lines = session.ErrorLines(40);
+  ASSERT_FALSE(lines.empty());
+  const std::string where = "postprocess/gaussianblur-blend-msaa:" + std::to_string(line) + "(";
+  EXPECT_EQ(lines[0].rfind(where, 0), 0u) << lines[0];
+  EXPECT_GT(lines.size(), 1u) << "a long message goes on in further lines";
+  for (const std::string& shown : lines) EXPECT_LE(shown.size(), 40u) << shown;
+  EXPECT_EQ(session.Title().find('\n'), std::string::npos) << session.Title();
+  EXPECT_NE(session.Title().find(where), std::string::npos) << session.Title();
 }
 
 TEST_F(DevSessionTest, AReplacedDocumentPlaysOnFromTheSameBeat) {

@@ -146,6 +146,15 @@ TEST_F(PassTest, BrokenStubsLeaveThePassWithoutAProgram) {
   EXPECT_TRUE(log.Contains("[Pass::Operate():93]: Missing shader compilation result."));
 }
 
+TEST_F(PassTest, CompileErrorsNameTheStubAndItsOwnLine) {
+  LogCapture log;
+  Pass& pass = MakePass(":name \"F\"\n:param float scale\n:output vec4 GBufferTargetA\n\nSHADER {\n"
+                        "  vec4 fine = vec4(scale);\n  GBufferTargetA = undefinedThing;\n}\n");
+  Draw(pass);
+  EXPECT_FALSE(pass.HasProgram());
+  EXPECT_TRUE(log.Contains("[CompileAndAttachShader():144]: F:7(")) << log.All();
+}
+
 TEST_F(PassTest, UnconnectedVertexStubMakesThePassUnready) {
   Pass pass;
   pass.fragmentShader.Connect(MakeStub(kColorFragment));
