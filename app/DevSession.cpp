@@ -76,9 +76,10 @@ bool DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& k
   if (paused_ && !pictureStale_) return false;
   pictureStale_ = false;
   float beat = BeatAt(nowMs);
-  if (!paused_ && beat >= MovieLength() && MovieLength() > 0) {
-    SeekTo(0, nowMs);
-    beat = 0;
+  const float end = rangeEnd_ > 0 ? std::min(rangeEnd_, MovieLength()) : MovieLength();
+  if (!paused_ && end > 0 && beat >= end) {
+    SeekTo(rangeStart_, nowMs);
+    beat = BeatAt(nowMs);
   }
   lastBeat_ = beat;
   CallFrameCallbacks(beat);
@@ -91,6 +92,11 @@ bool DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& k
   overlay_->SetLines(lines, isError);
   overlay_->Draw(screen);
   return true;
+}
+
+void DevSession::SetRange(float start, float end) {
+  rangeStart_ = start;
+  rangeEnd_ = end;
 }
 
 float DevSession::BeatAt(uint32_t nowMs) const {

@@ -45,6 +45,8 @@ class DevSession {
   // the last picture still stands.
   bool Frame(RenderTarget& screen, const std::vector<platform::Key>& keys);
 
+  // Playing past `end` (0: the end of the movie) starts again at `start`.
+  void SetRange(float start, float end);
   void TogglePause(uint32_t nowMs);
   // Moves picture and music to `beat`, kept within the movie.
   void SeekTo(float beat, uint32_t nowMs);
@@ -83,6 +85,8 @@ class DevSession {
   // The beat at `anchorMs`; while playing the beat runs on from there.
   float anchorBeat_ = 0;
   uint32_t anchorMs_ = 0;
+  float rangeStart_ = 0;
+  float rangeEnd_ = 0;
   bool paused_ = false;
   // Set by anything that changes the picture while paused.
   bool pictureStale_ = true;

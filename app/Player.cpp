@@ -205,8 +205,9 @@ void KeepForTheProcess(const void* object) {
 }
 
 void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutput& audio,
-             platform::AudioOutput::Stream music, float fromBeat) {
+             platform::AudioOutput::Stream music, float fromBeat, float toBeat) {
   DevSession session({kShaderFolderUtf8, kMainDocumentUtf8}, audio, music, &platform::Milliseconds);
+  session.SetRange(fromBeat, toBeat);
   if (fromBeat > 0) session.SeekTo(fromBeat, platform::Milliseconds());
   std::string title;
   while (window.PumpOneEvent() && !window.IsEscapeDown()) {
@@ -259,7 +260,8 @@ int RunPlayer(const PlayerOptions& options) {
     window->SwapBuffers();
 
     if (options.dev) {
-      Develop(*window, *screen, audio, music, options.fromBeat.value_or(0.0f));
+      // Development mode always starts again at the end, --loop or not.
+      Develop(*window, *screen, audio, music, options.fromBeat.value_or(0.0f), options.toBeat.value_or(0.0f));
     } else if (Document* document = LoadDocumentFile(kMainDocument)) {
       KeepForTheProcess(document);
       BringUpToDate(document);

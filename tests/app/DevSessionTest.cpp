@@ -285,6 +285,14 @@ TEST_F(DevSessionTest, PictureAndMusicStartTogetherAfterASlowLoad) {
   audio_.Close();
 }
 
+TEST_F(DevSessionTest, PlayingPastTheRangeStartsAgainAtItsStart) {
+  DevSession& session = Start();
+  session.SetRange(16, 20);
+  session.SeekTo(19.5f, now_);
+  Frame(1000);  // 2.25 beats on: past 20
+  EXPECT_NEAR(session.BeatAt(now_), 16.0f, 1e-3);
+}
+
 TEST_F(DevSessionTest, APausedSessionDrawsOnlyWhenSomethingChanges) {
   DevSession& session = Start();
   session.TogglePause(now_);
