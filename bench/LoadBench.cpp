@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <map>
 #include <vector>
 #include <memory>
@@ -128,6 +130,43 @@ void UploadPayloads(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * DemoText().size()));
 }
 BENCHMARK(UploadPayloads)->Unit(benchmark::kMillisecond);
+
+// A chain of drawables, each the child of the one before, with its entries
+// in dependency order (what a node depends on listed before it), in the
+// reverse of that, or shuffled.
+enum ChainOrder { kForward = 0, kReverse = 1, kShuffled = 2 };
+
+std::string ChainDocument(int count, int order) {
+  std::vector<int> ids(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) ids[static_cast<size_t>(i)] = i + 3;
+  if (order == kForward) std::reverse(ids.begin(), ids.end());
+  if (order == kShuffled) std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
+  std::string text = R"({"nodes":[{"node":"Document","id":1,"slots":{"graphs":[2]}},{"node":"Graph","id":2,"slots":{"nodes":[)";
+  for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string(i + 3);
+  text += "]}}";
+  const int last = count + 2;
+  for (int id : ids) {
+    text += R"(,{"node":"Drawable","id":)" + std::to_string(id);
+    if (id < last) text += R"(,"slots":{"Children":[)" + std::to_string(id + 1) + "]}";
+    text += "}";
+  }
+  return text + "]}";
+}
+
+void LoadChain(benchmark::State& state) {
+  const std::string text = ChainDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    Document* document = LoadDocumentFromText(text);
+    state.PauseTiming();
+    delete document;
+    state.ResumeTiming();
+  }
+  state.counters["nodes"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(LoadChain)
+    ->ArgsProduct({{3000, 30000}, {kForward, kReverse, kShuffled}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 std::string Base64Text(size_t bytes) {
   std::vector<uint8_t> data(bytes);

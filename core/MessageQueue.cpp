@@ -28,6 +28,7 @@ void MessageQueue::Post(Node* source, Node* target, int32_t kind, Slot* slot) {
   NodeMessage message{source, target, slot, kind};
   if (!pending_.Insert(KeyOf(message))) return;
   fifo_.push_back(message);
+  ++target->queuedMessages_;
   if (draining_) return;
   draining_ = true;
   Drain();
@@ -38,16 +39,15 @@ void MessageQueue::Drain() {
   while (head_ < fifo_.size()) {
     NodeMessage message = fifo_[head_++];
     pending_.Erase(KeyOf(message));
+    --message.target->queuedMessages_;
     switch (message.kind) {
       case MessageKind::ConnectionChanged:
         message.target->RecomputeReadiness();
         Post(message.source, message.target, MessageKind::InputChanged, message.slot);
         break;
       case MessageKind::InputChanged:
-        message.target->Notify(MessageKind::InputChanged);
-        break;
       case MessageKind::OutputChanged:
-        message.target->Notify(MessageKind::OutputChanged);
+        message.target->PassOn(message.kind);
         break;
       default:
         break;
@@ -58,10 +58,13 @@ void MessageQueue::Drain() {
   head_ = 0;
 }
 
-void MessageQueue::RemoveMessagesTo(const Node* target) {
+void MessageQueue::RemoveMessagesTo(Node* target) {
+  // Most nodes die with nothing queued for them; a whole document going at
+  // once would otherwise scan the queue once per node.
+  if (target->queuedMessages_ == 0) return;
+  target->queuedMessages_ = 0;
   auto targets = [target](const NodeMessage& m) { return m.target == target; };
   auto waiting = fifo_.begin() + static_cast<std::ptrdiff_t>(head_);
-  if (std::none_of(waiting, fifo_.end(), targets)) return;
   for (auto it = waiting; it != fifo_.end(); ++it) {
     if (it->target == target) pending_.Erase(KeyOf(*it));
   }

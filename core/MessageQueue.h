@@ -27,7 +27,7 @@ class MessageQueue {
   static MessageQueue& Get();
 
   void Post(Node* source, Node* target, int32_t kind, Slot* slot);
-  void RemoveMessagesTo(const Node* target);
+  void RemoveMessagesTo(Node* target);
   bool IsDraining() const { return draining_; }
   bool IsPending(const NodeMessage& message) const;
 

@@ -136,11 +136,15 @@ void Node::CollectNodes(Node* root, std::vector<Node*>& out, int32_t mode) {
 }
 
 void Node::AddSlot(Slot* slot, bool input, bool dependency) {
+  if (std::find(slots_.begin(), slots_.end(), slot) == slots_.end()) slots_.push_back(slot);
   if (input) inputSlots_.push_back(slot);
   if (dependency) dependencySlots_.push_back(slot);
 }
 
 void Node::ClearSlots() {
+  // Our own slots stay known until they die: the cycle check walks them.
+  slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [this](Slot* slot) { return slot->GetOwner() != this; }),
+               slots_.end());
   inputSlots_.clear();
   dependencySlots_.clear();
 }
@@ -158,25 +162,56 @@ void Node::RecomputeReadiness() {
 }
 
 void Node::ForgetSlot(const Slot* slot) {
+  RemoveAll(slots_, slot);
   RemoveAll(inputSlots_, slot);
   RemoveAll(dependencySlots_, slot);
 }
 
 bool Node::IsDownstream(Node* from, Node* target) {
-  // Walks the nodes that depend on `from`, through every slot that refers to it.
-  uint32_t mark = NextGraphWalkMark();
-  std::vector<Node*> stack{from};
-  from->walkMark_ = mark;
-  while (!stack.empty()) {
-    Node* node = stack.back();
-    stack.pop_back();
-    if (node == target) return true;
-    for (Slot* slot : node->referrers_) {
-      Node* owner = slot->GetOwner();
-      if (owner->walkMark_ == mark) continue;
-      owner->walkMark_ = mark;
-      stack.push_back(owner);
+  // Walks down from `from` (through the slots that refer to each node) and
+  // up from `target` (through each node's own connections) in turns, so the
+  // cost follows the smaller of the two sides: a long chain being connected
+  // one link at a time stays linear whichever end it grows from.
+  if (from == target) return true;
+  const uint32_t down = NextGraphWalkMark();
+  const uint32_t up = NextGraphWalkMark();
+  std::vector<Node*> downward{from}, upward{target};
+  from->walkMark_ = down;
+  target->walkMark_ = up;
+  auto reach = [&](Node* node, uint32_t mark, uint32_t other, std::vector<Node*>& stack) {
+    if (!node || node->walkMark_ == mark) return false;
+    if (node->walkMark_ == other) return true;
+    node->walkMark_ = mark;
+    stack.push_back(node);
+    return false;
+  };
+  while (!downward.empty() && !upward.empty()) {
+    Node* lower = downward.back();
+    downward.pop_back();
+    for (Slot* slot : lower->referrers_) {
+      if (reach(slot->GetOwner(), down, up, downward)) return true;
+    }
+    Node* upper = upward.back();
+    upward.pop_back();
+    for (Slot* slot : upper->slots_) {
+      if (slot->IsMulti()) {
+        for (size_t i = 0; i < slot->GetNodeCount(); ++i) {
+          if (reach(slot->GetConnection(i), up, down, upward)) return true;
+        }
+      } else if (reach(slot->GetConnectedNode(), up, down, upward)) {
+        return true;
+      }
     }
   }
   return false;
+}
+
+void Node::PassOn(int32_t kind) {
+  // When this node passed the same news on and no node has operated since,
+  // every node below it has heard since its last operation, and nodes
+  // connected below it since then heard through their own connection.
+  uint64_t& passedAt = kind == MessageKind::InputChanged ? inputChangedAt_ : outputChangedAt_;
+  if (passedAt == operationCount) return;
+  passedAt = operationCount;
+  Notify(kind);
 }

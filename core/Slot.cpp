@@ -29,7 +29,10 @@ Slot::~Slot() {
 bool Slot::Connect(Node* node) {
   if (node && !Accepts(node->GetType())) return false;
   if (multi_) {
-    if (!node || std::find(nodes_.begin(), nodes_.end(), node) != nodes_.end()) return false;
+    // The node's few referrers answer faster than this slot's many nodes.
+    if (!node || std::find(node->referrers_.begin(), node->referrers_.end(), this) != node->referrers_.end()) {
+      return false;
+    }
     if (ClosesCycle(node)) return false;
     nodes_.push_back(node);
     Attach(node);
