@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 #include "platform/Process.h"
 
@@ -15,11 +16,12 @@ constexpr int kPngCompression = 3;
 
 class PngFolderSink : public FrameSink {
  public:
-  PngFolderSink(std::string folder, int width, int height) : folder_(std::move(folder)), width_(width), height_(height) {}
+  PngFolderSink(std::string folder, int width, int height, int64_t firstFrame)
+      : folder_(std::move(folder)), width_(width), height_(height), frame_(firstFrame) {}
 
   bool Write(const std::vector<uint8_t>& pixels) override {
     char name[32];
-    std::snprintf(name, sizeof name, "/frame-%06d.png", frame_++);
+    std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame_++));
     std::string path = folder_ + name;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -50,7 +52,7 @@ class PngFolderSink : public FrameSink {
   std::string folder_;
   int width_;
   int height_;
-  int frame_ = 0;
+  int64_t frame_;
 };
 
 // ffmpeg exits with 0 even when it could not write a file's end (a full
@@ -87,13 +89,16 @@ class VideoSink : public FrameSink {
   bool finished_ = false;
 };
 
-// The frame files an earlier capture may have left in `folder`.
-int CountFrames(const std::string& folder) {
+// The frame files an earlier capture left in `folder` among those numbered
+// first to last.
+int CountFrames(const std::string& folder, int64_t first, int64_t last) {
   int frames = 0;
   std::error_code code;
   for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
     const std::string name = entry.path().filename().string();
-    frames += name.rfind("frame-", 0) == 0 && entry.path().extension() == ".png";
+    long long number = -1;
+    if (std::sscanf(name.c_str(), "frame-%lld.png", &number) != 1 || entry.path().extension() != ".png") continue;
+    frames += number >= first && number <= last;
   }
   return frames;
 }
@@ -111,20 +116,23 @@ std::string FileArgument(const std::string& path) { return "file:" + path; }
 
 }  // namespace
 
-std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int width, int height, std::string* error) {
+std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int width, int height, int64_t firstFrame,
+                                             int64_t lastFrame, bool wholeCapture, std::string* error) {
   std::error_code code;
   std::filesystem::create_directories(folder, code);
   if (!std::filesystem::is_directory(folder)) {
     *error = "cannot make the folder " + folder;
     return nullptr;
   }
-  // Old frames past the new capture's last would pass for part of it.
-  if (int frames = CountFrames(folder)) {
+  // Old frames past the new capture's last would pass for part of it; the
+  // shards of one capture share a folder, each with its own frames.
+  const int64_t anyFrame = std::numeric_limits<int64_t>::max();
+  if (int frames = CountFrames(folder, wholeCapture ? 0 : firstFrame, wholeCapture ? anyFrame : lastFrame)) {
     *error = folder + " already holds " + std::to_string(frames) +
              " frame files of an earlier capture; remove them or choose another folder";
     return nullptr;
   }
-  return std::make_unique<PngFolderSink>(folder, width, height);
+  return std::make_unique<PngFolderSink>(folder, width, height, firstFrame);
 }
 
 std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int height, const std::string& fps,
@@ -147,4 +155,67 @@ std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int
     return nullptr;
   }
   return std::make_unique<VideoSink>(std::move(ffmpeg), partial, file);
+}
+
+FrameWriter::FrameWriter(std::vector<std::unique_ptr<FrameSink>> sinks)
+    : sinks_(std::move(sinks)), thread_(&FrameWriter::Run, this) {}
+
+FrameWriter::~FrameWriter() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool FrameWriter::Submit(std::vector<uint8_t> pixels) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return failed_ || queue_.size() < kQueuedFrames; });
+  if (failed_) return false;
+  queue_.push_back(std::move(pixels));
+  changed_.notify_all();
+  return true;
+}
+
+bool FrameWriter::Finish() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  if (failed_) return false;
+  bool finished = true;
+  for (const auto& sink : sinks_) finished = sink->Finish() && finished;
+  return finished;
+}
+
+int64_t FrameWriter::FramesWritten() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return written_;
+}
+
+void FrameWriter::Run() {
+  while (true) {
+    std::vector<uint8_t> pixels;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+      if (queue_.empty() || failed_) return;
+      pixels = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    changed_.notify_all();
+    bool written = true;
+    for (const auto& sink : sinks_) written = written && sink->Write(pixels);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!written) {
+      failed_ = true;
+      queue_.clear();
+      changed_.notify_all();
+      return;
+    }
+    ++written_;
+  }
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -18,11 +22,47 @@ class FrameSink {
   virtual bool Finish() = 0;
 };
 
-// Numbered PNG files: folder/frame-000000.png, ...
-std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int width, int height, std::string* error);
+// Numbered PNG files from `firstFrame` on: folder/frame-000000.png, ...
+// Refuses a folder that already holds one of the frames to write or, when
+// `wholeCapture`, any frame at all.
+std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int width, int height, int64_t firstFrame,
+                                             int64_t lastFrame, bool wholeCapture, std::string* error);
 
 // A video through ffmpeg, with `duration` seconds of `music` (if it exists)
 // from `musicStart` seconds on.
 std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int height, const std::string& fps,
                                          const std::string& music, double musicStart, double duration,
                                          std::string* error);
+
+// Hands frames to the sinks on a thread of its own, so encoding and writing
+// overlap the drawing of the next frames. Frames reach the sinks in the
+// order they were submitted; at most kQueuedFrames wait at a time.
+class FrameWriter {
+ public:
+  static constexpr size_t kQueuedFrames = 3;
+
+  explicit FrameWriter(std::vector<std::unique_ptr<FrameSink>> sinks);
+  ~FrameWriter();
+  FrameWriter(const FrameWriter&) = delete;
+  FrameWriter& operator=(const FrameWriter&) = delete;
+
+  // Waits while the queue is full. False once a write has failed.
+  bool Submit(std::vector<uint8_t> pixels);
+  // Writes what is queued and finishes every sink; false when a write or a
+  // finish failed.
+  bool Finish();
+  // How many frames were written before the first failure.
+  int64_t FramesWritten() const;
+
+ private:
+  void Run();
+
+  std::vector<std::unique_ptr<FrameSink>> sinks_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<uint8_t>> queue_;
+  bool closing_ = false;
+  bool failed_ = false;
+  int64_t written_ = 0;
+  std::thread thread_;
+};

@@ -11,6 +11,7 @@ constexpr double kMaxFramesPerSecond = 1000;
 constexpr int kMaxSide = 16384;
 // Far past any movie, and well inside single precision.
 constexpr double kMaxBeat = 1e6;
+constexpr double kMaxFrame = 1e12;
 // The containers that take the H.264 video and AAC music the capture writes.
 const char* const kVideoExtensions[] = {".mp4", ".mkv", ".mov"};
 
@@ -43,6 +44,20 @@ bool ParseRate(const std::string& text, double* rate) {
   return IsRate(*rate);
 }
 
+bool ParseFrameRange(const std::string& text, std::pair<int64_t, int64_t>* range) {
+  size_t colon = text.find(':');
+  double first = 0, last = 0;
+  if (colon == std::string::npos || !ParseNumber(text.substr(0, colon), &first) ||
+      !ParseNumber(text.substr(colon + 1), &last)) {
+    return false;
+  }
+  if (first < 0 || last < first || first != std::floor(first) || last != std::floor(last) || last > kMaxFrame) {
+    return false;
+  }
+  *range = {static_cast<int64_t>(first), static_cast<int64_t>(last)};
+  return true;
+}
+
 bool ParseSize(const std::string& text, int* width, int* height) {
   size_t x = text.find('x');
   double w = 0, h = 0;
@@ -72,6 +87,8 @@ const char* Usage() {
          "  --video FILE       render to a video with the music (needs ffmpeg): .mp4, .mkv or .mov\n"
          "  --fps N            capture frame rate from 0.01 to 1000, such as 60, 59.94 or 60000/1001\n"
          "                     (default 60)\n"
+         "  --frames FIRST:LAST  write only these frames of the capture, numbered as in the whole:\n"
+         "                     shards of one capture can run in separate processes\n"
          "  --from BEAT        start at this beat\n"
          "  --to BEAT          end at this beat (default: the end of the movie)\n";
 }
@@ -130,6 +147,14 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
         return false;
       }
       options->fps = text;
+    } else if (option == "--frames") {
+      if (!value(&text)) return false;
+      std::pair<int64_t, int64_t> range;
+      if (!ParseFrameRange(text, &range)) {
+        *error = "--frames wants FIRST:LAST frame numbers, such as 0:599, not '" + text + "'";
+        return false;
+      }
+      options->frames = range;
     } else if (option == "--from" || option == "--to") {
       if (!value(&text)) return false;
       if (!ParseNumber(text, &number) || number < 0 || number > kMaxBeat) {
@@ -144,6 +169,10 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
   }
   if (options->dev && options->Capturing()) {
     *error = "--dev plays in a window; it cannot capture";
+    return false;
+  }
+  if (options->frames && !options->Capturing()) {
+    *error = "--frames is for --capture and --video";
     return false;
   }
   if (options->toBeat && *options->toBeat <= options->fromBeat.value_or(0.0f)) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 
 // What the command line asks for. With no arguments the player plays full
@@ -19,6 +21,8 @@ struct PlayerOptions {
   double framesPerSecond = 60;
   std::optional<float> fromBeat;
   std::optional<float> toBeat;
+  // A shard of a capture: its first and last frame, numbered as in the whole.
+  std::optional<std::pair<int64_t, int64_t>> frames;
 
   bool Capturing() const { return !captureFolder.empty() || !videoFile.empty(); }
 };

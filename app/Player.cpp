@@ -145,13 +145,27 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
     return kFailure;
   }
   const int width = screen.Width(), height = screen.Height();
-  const int64_t frames = CaptureFrameCount(span, beatsPerMinute, options.framesPerSecond);
+  const int64_t wholeFrames = CaptureFrameCount(span, beatsPerMinute, options.framesPerSecond);
+  int64_t first = 0, last = wholeFrames - 1;
+  if (options.frames) {
+    if (options.frames->first >= wholeFrames) {
+      Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"),
+                    "--frames starts at frame %lld, past the capture's last, frame %lld.",
+                    static_cast<long long>(options.frames->first), static_cast<long long>(wholeFrames - 1));
+      return kFailure;
+    }
+    first = options.frames->first;
+    last = std::min(options.frames->second, wholeFrames - 1);
+  }
+  const int64_t frames = last - first + 1;
   const double duration = frames / options.framesPerSecond;
   std::vector<std::unique_ptr<FrameSink>> sinks;
   std::string error;
-  if (!options.captureFolder.empty()) sinks.push_back(MakePngFolderSink(options.captureFolder, width, height, &error));
+  if (!options.captureFolder.empty()) {
+    sinks.push_back(MakePngFolderSink(options.captureFolder, width, height, first, last, !options.frames, &error));
+  }
   if (!options.videoFile.empty()) {
-    double musicStart = span.from * BeatClock::kSecondsPerMinute / beatsPerMinute;
+    double musicStart = span.from * BeatClock::kSecondsPerMinute / beatsPerMinute + first / options.framesPerSecond;
     sinks.push_back(MakeVideoSink(options.videoFile, width, height, options.fps, MusicForVideo(), musicStart,
                                   duration, &error));
   }
@@ -161,34 +175,33 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
       return kFailure;
     }
   }
+  FrameWriter writer(std::move(sinks));
   auto began = std::chrono::steady_clock::now();
   double lastReport = 0;
-  for (int64_t k = 0; k < frames; ++k) {
+  for (int64_t k = first; k <= last; ++k) {
     window.PumpOneEvent();
     double seconds = static_cast<double>(k) / options.framesPerSecond;
     float t = static_cast<float>(span.from + seconds * beatsPerMinute / BeatClock::kSecondsPerMinute);
     CallFrameCallbacks(t);
     DrawMovie(movie, screen, t);
-    std::vector<uint8_t> pixels = output.Read();
-    for (const auto& sink : sinks) {
-      if (!sink->Write(pixels)) {
-        Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "Writing frame %lld failed.", static_cast<long long>(k));
-        return kFailure;
-      }
-    }
+    if (!writer.Submit(output.Read())) break;
+    const int64_t done = k - first + 1;
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    if (elapsed - lastReport >= kProgressInterval || k + 1 == frames) {
+    if (elapsed - lastReport >= kProgressInterval || done == frames) {
       lastReport = elapsed;
-      double rate = (k + 1) / std::max(elapsed, 1e-6);
+      double rate = done / std::max(elapsed, 1e-6);
       std::fprintf(stderr, "capture: frame %lld of %lld, %.1f frames per second, %.0f s left\n",
-                   static_cast<long long>(k + 1), static_cast<long long>(frames), rate, (frames - k - 1) / rate);
+                   static_cast<long long>(done), static_cast<long long>(frames), rate, (frames - done) / rate);
     }
   }
-  for (const auto& sink : sinks) {
-    if (!sink->Finish()) {
+  if (!writer.Finish()) {
+    if (writer.FramesWritten() < frames) {
+      Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "Writing frame %lld failed.",
+                    static_cast<long long>(first + writer.FramesWritten()));
+    } else {
       Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "Finishing the capture failed.");
-      return kFailure;
     }
+    return kFailure;
   }
   std::fprintf(stderr, "capture: %lld frames of %dx%d at %s frames per second (%.3f s) written%s%s%s%s\n",
                static_cast<long long>(frames), width, height, options.fps.c_str(), duration,

@@ -36,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"VideoWithoutExtension", {"--video", "clip"}, "--video writes H.264"},
         RefusedCase{"WebmVideo", {"--video", "clip.webm"}, "--video writes H.264"},
         RefusedCase{"GifVideo", {"--video", "clip.gif"}, "--video writes H.264"},
-        RefusedCase{"OddVideoSize", {"--video", "clip.mp4", "--size", "321x179"}, "--video needs an even width"}),
+        RefusedCase{"OddVideoSize", {"--video", "clip.mp4", "--size", "321x179"}, "--video needs an even width"},
+        RefusedCase{"FramesBackwards", {"--capture", "out", "--frames", "9:0"}, "--frames wants FIRST:LAST"},
+        RefusedCase{"FramesWithoutCapture", {"--frames", "0:9"}, "--frames is for --capture and --video"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Options, AVideoOfEvenSizeInAKnownContainerIsTaken) {

@@ -87,6 +87,20 @@ def test_same_range_gives_the_same_frames(folder):
         check(a == b, "determinism: %s is identical in both captures" % name)
 
 
+def test_shards_equal_the_whole_capture(folder):
+    # 4.5 beats at 135 BPM are 2 s: 30 frames at 15 per second.
+    whole = capture(folder, "whole", "--from", "64", "--to", "68.5", "--fps", "15")
+    check(len(whole) == 30, "shards: the whole capture has 30 frames, not %d" % len(whole))
+    for shard in ("0:9", "10:19", "20:29"):
+        capture(folder, "shards", "--from", "64", "--to", "68.5", "--fps", "15", "--frames", shard)
+    shards = sorted(os.listdir(os.path.join(folder, "shards")))
+    check(shards == whole, "shards: the same frame names")
+    for name in whole:
+        a = open(os.path.join(folder, "whole", name), "rb").read()
+        b = open(os.path.join(folder, "shards", name), "rb").read()
+        check(a == b, "shards: %s is identical to the whole capture's" % name)
+
+
 def test_frame_counts_follow_rate_and_tempo(folder):
     seconds = 8 * 60 / BPM
     for fps, rate in (("30", 30.0), ("59.94", 59.94), ("60000/1001", 60000 / 1001)):
@@ -167,7 +181,7 @@ def test_bad_options_are_refused(folder):
         check("usage: player" in log, "options %s: the usage follows" % arguments)
 
 
-TESTS = (test_bad_options_are_refused, test_same_range_gives_the_same_frames, test_frame_counts_follow_rate_and_tempo,
+TESTS = (test_bad_options_are_refused, test_same_range_gives_the_same_frames, test_shards_equal_the_whole_capture, test_frame_counts_follow_rate_and_tempo,
          test_video_has_its_frames_and_music, test_golden_pictures, test_ending_fades_smoothly)
 
 with tempfile.TemporaryDirectory() as folder:
