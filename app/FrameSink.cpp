@@ -11,8 +11,9 @@
 namespace {
 
 constexpr int kBytesPerPixel = 4;
-// Fast compression: capture speed matters more than a few percent of size.
-constexpr int kPngCompression = 3;
+// Fast compression and one cheap row filter: capture speed matters more
+// than a part of the file size.
+constexpr int kPngCompression = 1;
 
 class PngFolderSink : public FrameSink {
  public:
@@ -31,6 +32,7 @@ class PngFolderSink : public FrameSink {
     if (ok) {
       png_init_io(png, file);
       png_set_compression_level(png, kPngCompression);
+      png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
       png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                    PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
       png_write_info(png, info);

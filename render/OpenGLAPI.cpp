@@ -522,6 +522,8 @@ void OpenGLAPI::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height,
   glDepthRange(static_cast<double>(nearZ), static_cast<double>(farZ));
 }
 
+void OpenGLAPI::Finish() { glFinish(); }
+
 std::vector<uint8_t> OpenGLAPI::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height) {
   std::vector<uint8_t> pixels(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

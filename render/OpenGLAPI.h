@@ -107,6 +107,8 @@ class OpenGLAPI {
 
   // The largest width or height a 2D texture may have.
   int32_t GetMaxTextureSize() const { return maxTextureSize; }
+  // Waits until every command so far has been carried out.
+  void Finish();
   // Reads back pixels of the bound read framebuffer, four bytes each (RGBA).
   std::vector<uint8_t> ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height);
   // Reads back depth values of the bound read framebuffer.

@@ -1,0 +1,98 @@
+// Capture throughput against rendering alone: the same production frames
+// at 1280x720, drawn and finished without readback, then drawn, read back
+// and written as PNG files through the capture's own writer.
+//
+// Usage: capture_run PRODUCTION_DIR OUTPUT_DIR [FRAMES]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/Engine.h"
+#include "app/FrameSink.h"
+#include "bench/HiddenWindow.h"
+#include "core/Document.h"
+#include "platform/Text.h"
+#include "render/OpenGLAPI.h"
+#include "render/RenderTarget.h"
+#include "timeline/MovieNode.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr float kFirstBeat = 64;
+constexpr float kBeatsPerFrame = 0.25f;
+
+template <typename Frame>
+double FramesPerSecond(int frames, Frame&& frame) {
+  auto start = std::chrono::steady_clock::now();
+  for (int k = 0; k < frames; ++k) frame(kFirstBeat + k * kBeatsPerFrame);
+  return frames / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: capture_run PRODUCTION_DIR OUTPUT_DIR [FRAMES]\n");
+    return 2;
+  }
+  const std::string production = argv[1], output = argv[2];
+  const int frames = argc > 3 ? std::atoi(argv[3]) : 24;
+  std::unique_ptr<platform::Window> window = OpenHiddenWindow(kWidth, kHeight);
+  if (!window) return 1;
+  Engine engine;
+  if (!engine.Start(platform::FromUtf8(ENGINE_STUBS_DIR).c_str())) return 1;
+  std::unique_ptr<Document> document(LoadDocumentFile(platform::FromUtf8(production + "/demo.qmx").c_str()));
+  if (!document) return 1;
+  BringUpToDate(document.get());
+  MovieNode* movie = MovieOf(document.get());
+  RenderTarget screen({kWidth, kHeight});
+  OffscreenOutput offscreen(kWidth, kHeight);
+  screen.outputFramebuffer = offscreen.Framebuffer();
+  DrawMovie(movie, screen, kFirstBeat);  // programs and caches warm
+  const double renderOnly = FramesPerSecond(frames, [&](float t) {
+    CallFrameCallbacks(t);
+    DrawMovie(movie, screen, t);
+    openGLAPI->Finish();
+  });
+  std::filesystem::remove_all(output);
+  std::string error;
+  std::vector<std::unique_ptr<FrameSink>> sinks;
+  sinks.push_back(MakePngFolderSink(output, kWidth, kHeight, 0, frames - 1, true, &error));
+  if (!sinks.back()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  double capture = 0;
+  {
+    FrameWriter writer(std::move(sinks));
+    capture = FramesPerSecond(frames, [&](float t) {
+      CallFrameCallbacks(t);
+      DrawMovie(movie, screen, t);
+      writer.Submit(offscreen.Read());
+    });
+    auto start = std::chrono::steady_clock::now();
+    writer.Finish();
+    // The frames still queued at the end are part of the capture's time.
+    double tail = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    capture = frames / (frames / capture + tail);
+  }
+  // The same frames written in turn on this thread, as the capture once did.
+  std::filesystem::remove_all(output);
+  std::unique_ptr<FrameSink> inTurn = MakePngFolderSink(output, kWidth, kHeight, 0, frames - 1, true, &error);
+  const double sequential = FramesPerSecond(frames, [&](float t) {
+    CallFrameCallbacks(t);
+    DrawMovie(movie, screen, t);
+    inTurn->Write(offscreen.Read());
+  });
+  screen.outputFramebuffer = 0;
+  std::printf("render only      %8.2f frames/s\n", renderOnly);
+  std::printf("written in turn  %8.2f frames/s %8.2fx\n", sequential, sequential / renderOnly);
+  std::printf("capture to PNG   %8.2f frames/s\n", capture);
+  std::printf("ratio            %8.2fx (goal >= 0.85x)\n", capture / renderOnly);
+  return 0;
+}
