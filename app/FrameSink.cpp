@@ -141,9 +141,10 @@ std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int
                                          const std::string& music, double musicStart, double duration,
                                          std::string* error) {
   const std::string partial = file + ".partial";
-  std::vector<std::string> command = {"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgba",
-                                      "-s", std::to_string(width) + "x" + std::to_string(height), "-framerate", fps,
-                                      "-i", "-"};
+  std::vector<std::string> command = {
+      "ffmpeg",     "-loglevel", "error", "-y", "-f",
+      "rawvideo",   "-pix_fmt",  "rgba",  "-s", std::to_string(width) + "x" + std::to_string(height),
+      "-framerate", fps,         "-i",    "-"};
   if (!music.empty()) {
     command.insert(command.end(), {"-ss", std::to_string(musicStart), "-t", std::to_string(duration), "-i",
                                    FileArgument(music), "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});

@@ -136,8 +136,8 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
     } else if (option == "--video") {
       if (!value(&options->videoFile)) return false;
       if (!HasVideoExtension(options->videoFile)) {
-        *error = "--video writes H.264 with AAC music: name the file .mp4, .mkv or .mov, not '" +
-                 options->videoFile + "'";
+        *error =
+            "--video writes H.264 with AAC music: name the file .mp4, .mkv or .mov, not '" + options->videoFile + "'";
         return false;
       }
     } else if (option == "--fps") {

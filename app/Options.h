@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 // What the command line asks for. With no arguments the player plays full
 // screen in real time, as it always has; every option only adds.

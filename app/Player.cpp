@@ -166,8 +166,8 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
   }
   if (!options.videoFile.empty()) {
     double musicStart = span.from * BeatClock::kSecondsPerMinute / beatsPerMinute + first / options.framesPerSecond;
-    sinks.push_back(MakeVideoSink(options.videoFile, width, height, options.fps, MusicForVideo(), musicStart,
-                                  duration, &error));
+    sinks.push_back(
+        MakeVideoSink(options.videoFile, width, height, options.fps, MusicForVideo(), musicStart, duration, &error));
   }
   for (const auto& sink : sinks) {
     if (!sink) {

@@ -41,10 +41,10 @@ SHADER {
 constexpr uint32_t kPositionAndTexCoord = 3;
 constexpr float kQuad[] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 0, 1};
 constexpr uint32_t kQuadIndices[] = {0, 1, 2, 0, 2, 3};
-constexpr int kScale = 2;         // texels per font pixel, drawn one texel per screen pixel
-constexpr int kPadding = 4;       // texels around the text
-constexpr int kLineSpacing = 3;   // font pixels between lines
-constexpr int kMargin = 8;        // screen pixels from the corner
+constexpr int kScale = 2;        // texels per font pixel, drawn one texel per screen pixel
+constexpr int kPadding = 4;      // texels around the text
+constexpr int kLineSpacing = 3;  // font pixels between lines
+constexpr int kMargin = 8;       // screen pixels from the corner
 constexpr float kFaceModeNone = 0.5f;
 constexpr float kBlendingAlpha = 0.0f;
 // Blue, green, red, alpha: the byte order of the engine's RGBA8 textures.
@@ -140,7 +140,8 @@ void StatusOverlay::SetLines(const std::vector<std::string>& lines, const std::v
     }
   }
   Texture* old = *nodes_->image.GetValue();
-  nodes_->image.SetValue(resourceManager->CreateTexture(width, height, TextureFormat::RGBA8, pixels.get(), false, false));
+  nodes_->image.SetValue(
+      resourceManager->CreateTexture(width, height, TextureFormat::RGBA8, pixels.get(), false, false));
   resourceManager->DeleteTexture(old);
   textureWidth_ = width;
   textureHeight_ = height;
@@ -149,8 +150,8 @@ void StatusOverlay::SetLines(const std::vector<std::string>& lines, const std::v
 void StatusOverlay::Draw(RenderTarget& screen) {
   if (lines_.empty()) return;
   const float w = static_cast<float>(screen.Width()), h = static_cast<float>(screen.Height());
-  nodes_->rect.SetValue({-1 + 2 * kMargin / w, 1 - 2 * (kMargin + textureHeight_) / h, 2 * textureWidth_ / w,
-                         2 * textureHeight_ / h});
+  nodes_->rect.SetValue(
+      {-1 + 2 * kMargin / w, 1 - 2 * (kMargin + textureHeight_) / h, 2 * textureWidth_ / w, 2 * textureHeight_ / h});
   GlobalUniforms& globals = nodes_->globals;
   globals.gDirectToScreen = 1.0f;
   screen.BindScreen(globals);

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <random>
 #include <map>
-#include <vector>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "app/Engine.h"
 #include "bench/HiddenWindow.h"
@@ -17,12 +17,12 @@
 #include "core/Logger.h"
 #include "document/Base64.h"
 #include "document/JSONDeserializer.h"
+#include "platform/Text.h"
+#include "platform/Window.h"
 #include "render/DeviceTypes.h"
 #include "render/Mesh.h"
-#include "render/Texture.h"
-#include "platform/Window.h"
 #include "render/ResourceManager.h"
-#include "platform/Text.h"
+#include "render/Texture.h"
 #include "tools/docbuilder/DocumentBuilder.h"
 #include "tools/production/Production.h"
 
@@ -76,7 +76,8 @@ struct Payloads {
 };
 
 Payloads DecodePayloads(const std::string& text) {
-  const std::map<std::string, int32_t> formats = {{"RGBA8", TextureFormat::RGBA8}, {"RGBA16", TextureFormat::RGBA16},
+  const std::map<std::string, int32_t> formats = {{"RGBA8", TextureFormat::RGBA8},
+                                                  {"RGBA16", TextureFormat::RGBA16},
                                                   {"RGBA16F", TextureFormat::RGBA16F},
                                                   {"RGBA32F", TextureFormat::RGBA32F}};
   rapidjson::Document dom;
@@ -85,7 +86,8 @@ Payloads DecodePayloads(const std::string& text) {
   for (const auto& entry : dom["nodes"].GetArray()) {
     std::string type = entry["node"].GetString();
     if (type == "Texture") {
-      Payloads::Image image{entry["width"].GetInt(), entry["height"].GetInt(), formats.at(entry["type"].GetString()), {}};
+      Payloads::Image image{
+          entry["width"].GetInt(), entry["height"].GetInt(), formats.at(entry["type"].GetString()), {}};
       std::string bytes = Base64Decode(entry["base64"].GetString());
       image.pixels.assign(bytes.begin(), bytes.end());
       payloads.images.push_back(std::move(image));
@@ -141,7 +143,8 @@ std::string ChainDocument(int count, int order) {
   for (int i = 0; i < count; ++i) ids[static_cast<size_t>(i)] = i + 3;
   if (order == kForward) std::reverse(ids.begin(), ids.end());
   if (order == kShuffled) std::shuffle(ids.begin(), ids.end(), std::mt19937(7));
-  std::string text = R"({"nodes":[{"node":"Document","id":1,"slots":{"graphs":[2]}},{"node":"Graph","id":2,"slots":{"nodes":[)";
+  std::string text =
+      R"({"nodes":[{"node":"Document","id":1,"slots":{"graphs":[2]}},{"node":"Graph","id":2,"slots":{"nodes":[)";
   for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string(i + 3);
   text += "]}}";
   const int last = count + 2;

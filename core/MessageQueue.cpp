@@ -46,11 +46,8 @@ void MessageQueue::Drain() {
         Post(message.source, message.target, MessageKind::InputChanged, message.slot);
         break;
       case MessageKind::InputChanged:
-      case MessageKind::OutputChanged:
-        message.target->PassOn(message.kind);
-        break;
-      default:
-        break;
+      case MessageKind::OutputChanged: message.target->PassOn(message.kind); break;
+      default: break;
     }
     message.target->HandleMessage(message);
   }

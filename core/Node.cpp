@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GraphWalk.h"
 #include "core/Logger.h"
 #include "core/MessageQueue.h"
 #include "core/Slot.h"
-#include "core/GraphWalk.h"
 
 namespace {
 

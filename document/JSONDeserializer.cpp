@@ -1,5 +1,4 @@
 #include "document/JSONDeserializer.h"
-#include "document/JsonMember.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -12,8 +11,9 @@
 #include "core/Logger.h"
 #include "core/NodeClass.h"
 #include "core/ValueSlot.h"
-#include "shaders/StubNode.h"
 #include "document/EnumMapper.h"
+#include "document/JsonMember.h"
+#include "shaders/StubNode.h"
 #include "timeline/FloatSplineNode.h"
 
 using rapidjson::Value;

@@ -17,9 +17,7 @@ constexpr Uint16 kBufferFrames = 2048;
 constexpr int kChannels = 2;
 constexpr AudioOutput::Stream kTheStream = 1;
 
-bool InitAudio() {
-  return SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-}
+bool InitAudio() { return SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
 
 void SetReason(std::string* reason, std::string text) {
   if (reason) *reason = std::move(text);

@@ -17,7 +17,7 @@ struct AudioDevice {
 // release). Decoding and mixing run on the audio thread of SDL.
 class AudioOutput {
  public:
-  using Stream = uint32_t;  // 0 is an invalid stream; calls on it do nothing
+  using Stream = uint32_t;                                  // 0 is an invalid stream; calls on it do nothing
   static constexpr int kSampleBytes = 2 * sizeof(int16_t);  // interleaved stereo, 16 bits
 
   AudioOutput();

@@ -46,8 +46,7 @@ bool Mesh::SetIndexCount(int32_t count) {
   int64_t bytes = static_cast<int64_t>(count) * kIndexBytes;
   bool fits = FitsBuffer(bytes);
   if (!fits) {
-    Logger::Print(LogLevel::Error, LOG_PREFIX(L"Mesh::SetIndexCount"), "%d indices do not fit an index buffer.",
-                  count);
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"Mesh::SetIndexCount"), "%d indices do not fit an index buffer.", count);
     count = 0;
   }
   if (count == indexCount) return fits;
@@ -76,8 +75,7 @@ void Mesh::UploadIndices(const uint32_t* source) {
   indexData.assign(source, source + indexCount);
 }
 
-void Mesh::Draw(const std::vector<ShaderProgram::Attribute>& attributes, uint32_t instances,
-                int32_t primitive) const {
+void Mesh::Draw(const std::vector<ShaderProgram::Attribute>& attributes, uint32_t instances, int32_t primitive) const {
   // Without vertices every array would read from client memory near null.
   if (!vertexBuffer) return;
   openGLAPI->BindVertexBuffer(vertexBuffer);

@@ -143,9 +143,8 @@ std::string NameParts(const std::string& log, const std::vector<SourcePart>& par
     size_t first = line.rfind("ERROR: ", 0) == 0 ? 7 : (line.rfind("WARNING: ", 0) == 0 ? 9 : 0);
     size_t colon = line.find(':', first);
     size_t digits = colon == std::string::npos ? 0 : line.find_first_not_of("0123456789", colon + 1);
-    bool numbered = colon != std::string::npos && colon > first && digits != std::string::npos &&
-                    digits > colon + 1 && digits - colon - 1 < 10 &&
-                    line.find_first_not_of("0123456789", first) == colon;
+    bool numbered = colon != std::string::npos && colon > first && digits != std::string::npos && digits > colon + 1 &&
+                    digits - colon - 1 < 10 && line.find_first_not_of("0123456789", first) == colon;
     int32_t partLine = 0;
     const SourcePart* part =
         numbered ? PartOf(parts, std::stoll(line.substr(colon + 1, digits - colon - 1)), &partLine) : nullptr;
@@ -250,11 +249,8 @@ void OpenGLAPI::SetCullMode(int32_t mode) {
       glEnable(GL_CULL_FACE);
       glCullFace(GL_BACK);
       break;
-    case CullMode::None:
-      glDisable(GL_CULL_FACE);
-      break;
-    default:
-      break;
+    case CullMode::None: glDisable(GL_CULL_FACE); break;
+    default: break;
   }
   cullMode = mode;
 }
@@ -505,8 +501,7 @@ void OpenGLAPI::UseProgram(const ShaderProgram& program, const void* uniformData
   glBindBufferBase(GL_UNIFORM_BUFFER, kUniformBlockBinding, program.uniformBuffer);
 }
 
-void OpenGLAPI::BindSampler(const ShaderProgram::Sampler& sampler, uint32_t texture, uint32_t unit,
-                            bool multisample) {
+void OpenGLAPI::BindSampler(const ShaderProgram::Sampler& sampler, uint32_t texture, uint32_t unit, bool multisample) {
   if (unit >= static_cast<uint32_t>(kTextureUnits)) return;
   SetActiveUnit(unit);
   uint32_t& cached = multisample ? texture2DMultisample[unit] : texture2D[unit];

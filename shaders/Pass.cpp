@@ -27,7 +27,6 @@ constexpr float kSwitchMaximum = 1.0f;
 constexpr float kUpperThird = 0.666f;
 constexpr float kLowerThird = 0.333f;
 
-
 // The bytes of a value node's current value, or null for other nodes.
 const void* ValueOf(Node* node) {
   switch (node->GetType()) {

@@ -135,7 +135,8 @@ void ShaderBuilder::AddGlobalsToDependencies(Stage& stage) {
     StubNode* stub = AsStub(node);
     if (!stub) continue;
     if (!stub->GetMetadata()) {
-      Logger::Print(LogLevel::Error, L"[ShaderBuilder::AddGlobalsToDependencies():219]: ", "Can't build shader source.");
+      Logger::Print(LogLevel::Error, L"[ShaderBuilder::AddGlobalsToDependencies():219]: ",
+                    "Can't build shader source.");
       throw std::exception();
     }
     for (const auto& global : stub->GetMetadata()->globals) {

@@ -89,8 +89,8 @@ void StubAnalyzer::AnalyzeParam(const TokenLine& line) {
     return;
   }
   int32_t type = TokenToType(line.tokens[2]);
-  params_.push_back(std::make_unique<StubMetadata::Param>(
-      StubMetadata::Param{type, MakeSlotName(line.tokens[3].GetText().c_str())}));
+  params_.push_back(
+      std::make_unique<StubMetadata::Param>(StubMetadata::Param{type, MakeSlotName(line.tokens[3].GetText().c_str())}));
 }
 
 void StubAnalyzer::AnalyzeVariable(const TokenLine& line, std::vector<std::unique_ptr<StubMetadata::Variable>>& list) {
@@ -121,9 +121,8 @@ void StubAnalyzer::AnalyzeGlobal(const TokenLine& line) {
                   "line %d: wrong type for global uniform '%s'.", lineNumber_, entry->name);
     return;
   }
-  globals_.push_back(std::make_unique<StubMetadata::Global>(
-      StubMetadata::Global{type, name, entry->id, typeToken.type == TokenType::Sampler2DMS,
-                           typeToken.type == TokenType::Sampler2DShadow}));
+  globals_.push_back(std::make_unique<StubMetadata::Global>(StubMetadata::Global{
+      type, name, entry->id, typeToken.type == TokenType::Sampler2DMS, typeToken.type == TokenType::Sampler2DShadow}));
 }
 
 int32_t StubAnalyzer::TokenToType(const Token& token) {

@@ -1,5 +1,3 @@
-#include "app/DevSession.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/DevSession.h"
 #include "core/Document.h"
 #include "platform/Audio.h"
 #include "render/RenderTarget.h"
@@ -127,7 +126,8 @@ TEST_F(DevSessionTest, AnEditedStubChangesTheNextFrameAndRebuildsOnlyItsPass) {
   LogCapture log;
   Frame();
   int rebuilds = 0;
-  for (const auto& message : log.Messages()) rebuilds += message.text == "[Pass::Operate():89]: Building shader program...";
+  for (const auto& message : log.Messages())
+    rebuilds += message.text == "[Pass::Operate():89]: Building shader program...";
   EXPECT_EQ(rebuilds, 1) << log.All();
   EXPECT_NE(Probe(), before);
   EXPECT_EQ(Probe(), (std::vector<uint8_t>{255, 0, 255, 255}));
@@ -236,7 +236,7 @@ TEST_F(DevSessionTest, TransportKeysMoveTheBeatAndPauseHoldsIt) {
     platform::Key key;
     float beat;
   };
-  const Step steps[] = {{platform::Key::Right, 11},   {platform::Key::Right, 12},   {platform::Key::Left, 11},
+  const Step steps[] = {{platform::Key::Right, 11},    {platform::Key::Right, 12},    {platform::Key::Left, 11},
                         {platform::Key::PageDown, 12}, {platform::Key::PageDown, 16}, {platform::Key::PageUp, 12},
                         {platform::Key::Home, 0},      {platform::Key::Left, 0}};
   for (const Step& step : steps) {

@@ -1,9 +1,9 @@
-#include "app/Options.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "app/Options.h"
 
 namespace {
 

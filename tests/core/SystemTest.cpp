@@ -1,5 +1,3 @@
-#include "core/System.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/System.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -52,7 +51,8 @@ TEST_F(SystemReadFile, MissingFileLogsOneErrorAndNoInfo) {
   std::wstring path = (folder_ / "missing.qmx").wstring();
   EXPECT_FALSE(System::ReadFile(path));
   ASSERT_EQ(log.Messages().size(), 1u);
-  EXPECT_EQ(log.Errors()[0], "[System::ReadFile():9]: Cannot open file for read: " + (folder_ / "missing.qmx").string());
+  EXPECT_EQ(log.Errors()[0],
+            "[System::ReadFile():9]: Cannot open file for read: " + (folder_ / "missing.qmx").string());
 }
 
 TEST_F(SystemReadFile, FolderCannotBeOpenedForRead) {

@@ -1,5 +1,3 @@
-#include "document/JSONDeserializer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 #include "core/NodeClass.h"
 #include "core/PropertiesNode.h"
 #include "core/ValueNode.h"
+#include "document/JSONDeserializer.h"
 #include "tests/support/KeptDocuments.h"
 #include "tests/support/LogCapture.h"
 #include "timeline/MovieNode.h"
@@ -159,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"Empty", "", "not valid JSON", false},
         MalformedCase{"TrailingComma", Nodes(kDocument + ","), "not valid JSON", false},
         MalformedCase{"DeepNesting", std::string(100000, '['), "deeper than", false},
-        MalformedCase{"DeepInsideEntry", Nodes(kDocument + ",{\"x\":" + std::string(5000, '[') + "}"),
-                      "deeper than", false},
+        MalformedCase{"DeepInsideEntry", Nodes(kDocument + ",{\"x\":" + std::string(5000, '[') + "}"), "deeper than",
+                      false},
         MalformedCase{"TopLevelArray", "[1,2]", "no \"nodes\" array", false},
         MalformedCase{"NoNodes", "{\"node\":[]}", "no \"nodes\" array", false},
         MalformedCase{"NodesNotArray", "{\"nodes\":{}}", "no \"nodes\" array", false},
@@ -175,11 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"FloatWithoutValue", Nodes(kDocument + ",{\"node\":\"Float\",\"id\":2}"), "'value'", true},
         MalformedCase{"FloatValueString", Nodes(kDocument + ",{\"node\":\"Float\",\"id\":2,\"value\":\"1\"}"),
                       "'value'", true},
-        MalformedCase{"Vec3MissingZ",
-                      Nodes(kDocument + R"(,{"node":"Vec3","id":2,"value":{"x":1,"y":2}})"), "'value'", true},
-        MalformedCase{"NameNotString", Nodes(R"({"node":"Document","id":1,"name":5})"), "'name'", true},
-        MalformedCase{"PositionNotObject", Nodes(R"({"node":"Document","id":1,"position":[1,2]})"), "'position'",
+        MalformedCase{"Vec3MissingZ", Nodes(kDocument + R"(,{"node":"Vec3","id":2,"value":{"x":1,"y":2}})"), "'value'",
                       true},
+        MalformedCase{"NameNotString", Nodes(R"({"node":"Document","id":1,"name":5})"), "'name'", true},
+        MalformedCase{"PositionNotObject", Nodes(R"({"node":"Document","id":1,"position":[1,2]})"), "'position'", true},
         MalformedCase{"SlotsNotObject", Nodes(R"({"node":"Document","id":1,"slots":[]})"), "'slots'", true},
         MalformedCase{"NoSuchSlot", Nodes(R"({"node":"Document","id":1,"slots":{"Movie":2}})"),
                       "[JSONDeserializer::ConnectSlots():119]: No such slot: Movie", true},
@@ -235,11 +233,11 @@ FloatSplineNode* LoadSpline(const std::string& payload, LogCapture& log) {
 
 TEST(JSONDeserializer, SplineKeysArriveSortedWithTheirFlags) {
   LogCapture log;
-  FloatSplineNode* spline = LoadSpline(
-      R"(,"base":[{"time":4,"value":8,"autotangent":true,"breakpoint":false,"linear":false},)"
-      R"({"time":0,"value":0,"autotangent":true,"breakpoint":true,"linear":true}],)"
-      R"("beat_quantizer":[{"time":1,"value":1,"autotangent":false,"breakpoint":false,"linear":false}])",
-      log);
+  FloatSplineNode* spline =
+      LoadSpline(R"(,"base":[{"time":4,"value":8,"autotangent":true,"breakpoint":false,"linear":false},)"
+                 R"({"time":0,"value":0,"autotangent":true,"breakpoint":true,"linear":true}],)"
+                 R"("beat_quantizer":[{"time":1,"value":1,"autotangent":false,"breakpoint":false,"linear":false}])",
+                 log);
   ASSERT_NE(spline, nullptr);
   EXPECT_TRUE(log.Errors().empty()) << log.All();
   const auto& base = spline->GetComponent(SplineComponentType::Base).keys;
@@ -252,8 +250,8 @@ TEST(JSONDeserializer, SplineKeysArriveSortedWithTheirFlags) {
 
 TEST(JSONDeserializer, SplineTimeCannotBeAddressedAndBadKeysAreSkipped) {
   LogCapture log;
-  FloatSplineNode* spline = LoadSpline(
-      R"(,"slots":{"Time":{"default":1}},"noise":[{"time":1,"value":2}],"base":5)", log);
+  FloatSplineNode* spline =
+      LoadSpline(R"(,"slots":{"Time":{"default":1}},"noise":[{"time":1,"value":2}],"base":5)", log);
   ASSERT_NE(spline, nullptr);
   std::vector<std::string> errors = log.Errors();
   ASSERT_EQ(errors.size(), 3u) << log.All();

@@ -1,5 +1,3 @@
-#include "platform/FileWatcher.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include "platform/FileWatcher.h"
 
 namespace fs = std::filesystem;
 

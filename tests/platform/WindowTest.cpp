@@ -1,7 +1,7 @@
-#include "platform/Window.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include "platform/Window.h"
 
 namespace {
 

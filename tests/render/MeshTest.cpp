@@ -1,9 +1,8 @@
-#include "render/Mesh.h"
-
 #include <gtest/gtest.h>
 
 #include "core/NodeType.h"
 #include "render/GlobalUniforms.h"
+#include "render/Mesh.h"
 #include "render/ResourceManager.h"
 #include "scene/MeshNode.h"
 #include "tests/support/GLCallCounter.h"

@@ -142,8 +142,8 @@ TEST(SceneRender, MeshWithoutNormalsShadesTheSameAfterOneWithNormals) {
     scene->camera.Connect(kit.Camera({0, 0, 0}, 60, {0.9f, 0, 0}));
     scene->skylightDirection.DefaultNode().SetValue({0.2f, 1, 0.1f});
     constexpr uint32_t kPositionsOnly = 1;
-    StaticMeshNode* bare = kit.MeshFrom({-30, 0, -30, 30, 0, -30, 30, 0, 30, -30, 0, 30}, {0, 1, 2, 0, 2, 3},
-                                        kPositionsOnly);
+    StaticMeshNode* bare =
+        kit.MeshFrom({-30, 0, -30, 30, 0, -30, 30, 0, 30, -30, 0, 30}, {0, 1, 2, 0, 2, 3}, kPositionsOnly);
     // Far to the side and out of view: only the state it leaves behind matters.
     if (boxFirst) scene->drawables.Connect(kit.Object(kit.Box({1, 1, 1}), kit.Solid({1, 1, 1, 1}), {500, 0, 0}));
     scene->drawables.Connect(kit.Object(bare, kit.Solid({0.6f, 0.6f, 0.6f, 1}), {0, 0, 0}));

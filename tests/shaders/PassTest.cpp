@@ -1,5 +1,3 @@
-#include "shaders/Pass.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include "render/GlobalUniforms.h"
 #include "render/Mesh.h"
 #include "render/ResourceManager.h"
+#include "shaders/Pass.h"
 #include "tests/shaders/StubFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -16,8 +15,7 @@ namespace {
 
 constexpr int kSize = 8;
 
-const char* const kVertex =
-    ":name \"V\"\n:input vec3 aPosition\nSHADER { gl_Position = vec4(aPosition, 1.0); }\n";
+const char* const kVertex = ":name \"V\"\n:input vec3 aPosition\nSHADER { gl_Position = vec4(aPosition, 1.0); }\n";
 const char* const kColorFragment =
     ":name \"F\"\n:param vec4 color\n:param float scale\n:output vec4 GBufferTargetA\n"
     "SHADER { GBufferTargetA = color * scale; }\n";
@@ -107,8 +105,9 @@ TEST_F(PassTest, EditingAStubItDependsOnRebuildsTheProgram) {
 }
 
 TEST_F(PassTest, UniformBlockHoldsGlobalsAndValues) {
-  Pass& pass = MakePass(":name \"F\"\n:param float scale\n:global mat4 gWorld\n:output vec4 GBufferTargetA\n"
-                        "SHADER { GBufferTargetA = vec4(gWorld[0].w * scale); }\n");
+  Pass& pass = MakePass(
+      ":name \"F\"\n:param float scale\n:global mat4 gWorld\n:output vec4 GBufferTargetA\n"
+      "SHADER { GBufferTargetA = vec4(gWorld[0].w * scale); }\n");
   Param<FloatSlot>(fragment_, "scale").DefaultNode().SetValue(0.25f);
   globals_.gWorld = Translation({1, 2, 3});
   EXPECT_EQ(Draw(pass)[0], 64) << "element 3, the x translation, arrives transposed as gWorld[0].w";
@@ -121,8 +120,9 @@ TEST_F(PassTest, UniformBlockHoldsGlobalsAndValues) {
 }
 
 TEST_F(PassTest, SamplerWithoutTextureReadsBlack) {
-  Pass& pass = MakePass(":name \"F\"\n:param sampler2D t\n:output vec4 GBufferTargetA\n"
-                        "SHADER { GBufferTargetA = texture(t, vec2(0.5)) + vec4(0, 0, 0, 1); }\n");
+  Pass& pass = MakePass(
+      ":name \"F\"\n:param sampler2D t\n:output vec4 GBufferTargetA\n"
+      "SHADER { GBufferTargetA = texture(t, vec2(0.5)) + vec4(0, 0, 0, 1); }\n");
   EXPECT_EQ(Draw(pass), (std::vector<uint8_t>{0, 0, 0, 255}));
 }
 
@@ -131,8 +131,9 @@ TEST_F(PassTest, StubsWithSamplersAloneBuildAProgramWithoutAUniformBlock) {
   Texture* texture = resourceManager->CreateTexture(1, 1, TextureFormat::RGBA8, green, false, false);
   globals_.gSecondaryTexture = texture;
   LogCapture log;
-  Pass& pass = MakePass(":name \"F\"\n:global sampler2D gSecondaryTexture\n:output vec4 GBufferTargetA\n"
-                        "SHADER { GBufferTargetA = texture(gSecondaryTexture, vec2(0.5)); }\n");
+  Pass& pass = MakePass(
+      ":name \"F\"\n:global sampler2D gSecondaryTexture\n:output vec4 GBufferTargetA\n"
+      "SHADER { GBufferTargetA = texture(gSecondaryTexture, vec2(0.5)); }\n");
   EXPECT_EQ(Draw(pass), (std::vector<uint8_t>{0, 255, 0, 255})) << log.All();
   EXPECT_TRUE(log.Errors().empty()) << log.All();
   resourceManager->DeleteTexture(texture);
@@ -148,8 +149,9 @@ TEST_F(PassTest, BrokenStubsLeaveThePassWithoutAProgram) {
 
 TEST_F(PassTest, CompileErrorsNameTheStubAndItsOwnLine) {
   LogCapture log;
-  Pass& pass = MakePass(":name \"F\"\n:param float scale\n:output vec4 GBufferTargetA\n\nSHADER {\n"
-                        "  vec4 fine = vec4(scale);\n  GBufferTargetA = undefinedThing;\n}\n");
+  Pass& pass = MakePass(
+      ":name \"F\"\n:param float scale\n:output vec4 GBufferTargetA\n\nSHADER {\n"
+      "  vec4 fine = vec4(scale);\n  GBufferTargetA = undefinedThing;\n}\n");
   Draw(pass);
   EXPECT_FALSE(pass.HasProgram());
   EXPECT_TRUE(log.Contains("[CompileAndAttachShader():144]: F:7(")) << log.All();

@@ -13,11 +13,11 @@ void Hit(const char* function) { ++Counts()[function]; }
 
 }  // namespace
 
-#define WRAP_GL11(name, params, args)      \
-  extern "C" void __real_##name params;     \
-  extern "C" void __wrap_##name params {    \
-    Hit(#name);                             \
-    __real_##name args;                     \
+#define WRAP_GL11(name, params, args)    \
+  extern "C" void __real_##name params;  \
+  extern "C" void __wrap_##name params { \
+    Hit(#name);                          \
+    __real_##name args;                  \
   }
 
 WRAP_GL11(glEnable, (GLenum cap), (cap))
@@ -31,7 +31,7 @@ WRAP_GL11(glDepthMask, (GLboolean flag), (flag))
 
 #define WRAP_GLEW(pointer, type, name, params, args) \
   type original_##name = nullptr;                    \
-  void GLAPIENTRY counting_##name params {            \
+  void GLAPIENTRY counting_##name params {           \
     Hit(#name);                                      \
     original_##name args;                            \
   }
@@ -40,10 +40,10 @@ namespace {
 WRAP_GLEW(__glewBindFramebuffer, PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer, (GLenum t, GLuint f), (t, f))
 WRAP_GLEW(__glewActiveTexture, PFNGLACTIVETEXTUREPROC, glActiveTexture, (GLenum unit), (unit))
 WRAP_GLEW(__glewBindBuffer, PFNGLBINDBUFFERPROC, glBindBuffer, (GLenum t, GLuint b), (t, b))
-WRAP_GLEW(__glewEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray,
-          (GLuint index), (index))
-WRAP_GLEW(__glewDisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray,
-          (GLuint index), (index))
+WRAP_GLEW(__glewEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray, (GLuint index),
+          (index))
+WRAP_GLEW(__glewDisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray, (GLuint index),
+          (index))
 }  // namespace
 
 namespace GLCallCounter {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/Text.h"
 #include "render/GlobalUniforms.h"
 #include "render/Mesh.h"
 #include "render/OpenGLAPI.h"
@@ -17,7 +18,6 @@
 #include "scene/SolidMaterial.h"
 #include "shaders/ShaderFolder.h"
 #include "shaders/StubLibrary.h"
-#include "platform/Text.h"
 
 namespace {
 
@@ -77,9 +77,19 @@ void WritePng(const std::string& path, int width, int height, const std::vector<
   for (int s = 24; s >= 0; s -= 8) zlib.push_back(uint8_t(adler >> s));
   std::ofstream out(path, std::ios::binary);
   out.write("\x89PNG\r\n\x1a\n", 8);
-  std::vector<uint8_t> header = {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
-                                 uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height),
-                                 8, 6, 0, 0, 0};
+  std::vector<uint8_t> header = {uint8_t(width >> 24),
+                                 uint8_t(width >> 16),
+                                 uint8_t(width >> 8),
+                                 uint8_t(width),
+                                 uint8_t(height >> 24),
+                                 uint8_t(height >> 16),
+                                 uint8_t(height >> 8),
+                                 uint8_t(height),
+                                 8,
+                                 6,
+                                 0,
+                                 0,
+                                 0};
   Chunk(out, "IHDR", header);
   Chunk(out, "IDAT", zlib);
   Chunk(out, "IEND", {});

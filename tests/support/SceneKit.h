@@ -40,8 +40,7 @@ class SceneKit {
   StaticMeshNode* Box(Vec3 halfSize);
   StaticMeshNode* Plane(float halfSize);
   // A mesh of any vertex format, vertices laid out as that format says.
-  StaticMeshNode* MeshFrom(const std::vector<float>& vertices, const std::vector<uint32_t>& indices,
-                           uint32_t format);
+  StaticMeshNode* MeshFrom(const std::vector<float>& vertices, const std::vector<uint32_t>& indices, uint32_t format);
   SolidMaterial* Solid(Vec4 color, float emissive = 0);
   // Sets the default of one of a solid material's float parameters.
   static void SetParameter(SolidMaterial* material, const std::string& name, float value);

@@ -219,9 +219,9 @@ Image NoiseImage(int size, int octaves, float scale, V3 dark, V3 light, uint32_t
       float sum = 0, amplitude = 0.5f, total = 0;
       int period = static_cast<int>(scale);
       for (int o = 0; o < octaves; ++o) {
-        sum += ValueNoise(x * period / static_cast<float>(size), y * period / static_cast<float>(size), period,
-                          seed + o) *
-               amplitude;
+        sum +=
+            ValueNoise(x * period / static_cast<float>(size), y * period / static_cast<float>(size), period, seed + o) *
+            amplitude;
         total += amplitude;
         amplitude *= 0.5f;
         period *= 2;
@@ -266,7 +266,8 @@ Image GridGlowImage(int size, int lines, V3 color, float intensity) {
     for (int x = 0; x < size; ++x) {
       float dx = std::fabs(std::fmod(x + 0.5f, spacing) - spacing / 2);
       float dy = std::fabs(std::fmod(y + 0.5f, spacing) - spacing / 2);
-      float line = std::max(std::exp(-std::pow(spacing / 2 - dx, 2) * 0.5f), std::exp(-std::pow(spacing / 2 - dy, 2) * 0.5f));
+      float line =
+          std::max(std::exp(-std::pow(spacing / 2 - dx, 2) * 0.5f), std::exp(-std::pow(spacing / 2 - dy, 2) * 0.5f));
       float glow = line * intensity + 0.05f;
       Put(image.At(x, y), {color.x * glow, color.y * glow, color.z * glow}, 1);
     }

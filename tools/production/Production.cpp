@@ -36,7 +36,8 @@ std::string PillarVertex(bool shadow) {
   text += ":global mat4 gSkylightTransformation\n";
   text += R"(// Instances stand on a square grid; each rises on the beat by its own phase.
 SHADER {
-  const int side = )" + std::to_string(kPillarSide) + R"(;
+  const int side = )" +
+          std::to_string(kPillarSide) + R"(;
   ivec2 cell = ivec2(gl_InstanceID % side, gl_InstanceID / side);
   float seed = hash12(vec2(cell));
   float height = 1.0 + seed * 2.0 + lift * (0.5 + 0.5 * sin(wave * PI * 0.5 + seed * 2.0 * PI));
@@ -99,10 +100,10 @@ Assets MakeAssets(Builder& b) {
   a.bigRing = b.Mesh(docbuilder::Torus(16, 1.2f, 96, 12), "big ring");
   a.pillar = b.Mesh(docbuilder::Box({0.9f, 1, 0.9f}), "pillar");
   a.floor = b.Mesh(docbuilder::Terrain(60, 1, [](float, float) { return 0.0f; }), "floor");
-  a.checker = b.Texture(docbuilder::CheckerImage(256, 4, {0.16f, 0.17f, 0.2f}, {0.3f, 0.32f, 0.36f}), "RGBA8",
-                        "floor tiles");
-  a.noise = b.Texture(docbuilder::NoiseImage(128, 5, 4, {0.25f, 0.3f, 0.22f}, {0.75f, 0.72f, 0.6f}, 7), "RGBA16",
-                      "earth");
+  a.checker =
+      b.Texture(docbuilder::CheckerImage(256, 4, {0.16f, 0.17f, 0.2f}, {0.3f, 0.32f, 0.36f}), "RGBA8", "floor tiles");
+  a.noise =
+      b.Texture(docbuilder::NoiseImage(128, 5, 4, {0.25f, 0.3f, 0.22f}, {0.75f, 0.72f, 0.6f}, 7), "RGBA16", "earth");
   a.grid = b.Texture(docbuilder::GridGlowImage(64, 4, {0.3f, 0.8f, 1.6f}, 3.0f), "RGBA16F", "circuit");
   a.title = b.Texture(docbuilder::TextImage("LATTICE", 8, 12), "RGBA32F", "title");
   a.credits = b.Texture(docbuilder::TextImage("CODE MUSIC PIXELS: THE LATTICE CREW", 3, 6), "RGBA8", "credits");
@@ -268,17 +269,16 @@ std::string MakeDemoDocument(const std::string& stubFolder) {
   Id depths = DepthsScene(b, a);
   Id finale = FinaleScene(b, a);
 
-  Id title = b.Overlay("Title", a.title, TextRect(0, 0.1f, 1.4f, 7 * 6 * 8 + 24, 7 * 8 + 24), {1, 0.95f, 0.85f, 1},
-                       b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(16, 1), Smooth(22, 0)}, "title fade"),
-                       kLayoutAspect);
-  Id credits = b.Overlay("Credits", a.credits, TextRect(0, -0.75f, 1.5f, 35 * 6 * 3 + 12, 7 * 3 + 12),
-                         {0.9f, 0.95f, 1, 1},
-                         b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(16, 1), Smooth(20, 0)}, "credits fade"),
-                         kLayoutAspect);
-  Id fadeOut = b.Overlay("Fade to black", 0, {-1, -1, 2, 2}, {0, 0, 0, 1},
-                         b.Curve({Smooth(0, 0), Smooth(8, 1)}, "fade out"));
-  Id flash = b.Overlay("Flash", 0, {-1, -1, 2, 2}, {1, 1, 1, 1},
-                       b.Curve({Linear(0, 0.8f), Linear(1, 0)}, "flash decay"));
+  Id title =
+      b.Overlay("Title", a.title, TextRect(0, 0.1f, 1.4f, 7 * 6 * 8 + 24, 7 * 8 + 24), {1, 0.95f, 0.85f, 1},
+                b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(16, 1), Smooth(22, 0)}, "title fade"), kLayoutAspect);
+  Id credits =
+      b.Overlay("Credits", a.credits, TextRect(0, -0.75f, 1.5f, 35 * 6 * 3 + 12, 7 * 3 + 12), {0.9f, 0.95f, 1, 1},
+                b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(16, 1), Smooth(20, 0)}, "credits fade"), kLayoutAspect);
+  Id fadeOut =
+      b.Overlay("Fade to black", 0, {-1, -1, 2, 2}, {0, 0, 0, 1}, b.Curve({Smooth(0, 0), Smooth(8, 1)}, "fade out"));
+  Id flash =
+      b.Overlay("Flash", 0, {-1, -1, 2, 2}, {1, 1, 1, 1}, b.Curve({Linear(0, 0.8f), Linear(1, 0)}, "flash decay"));
 
   std::vector<Id> clips;
   auto clip = [&](const std::string& name, Id scene, float start, float length, int track, bool clear = true) {
@@ -326,8 +326,8 @@ std::string MakeLoadingDocument(const std::string& stubFolder) {
   Builder b(stubFolder);
   Id title = b.Texture(docbuilder::TextImage("LATTICE", 8, 12), "RGBA8", "title");
   Id loading = b.Texture(docbuilder::TextImage("LOADING", 2, 4), "RGBA8", "loading");
-  Id titleScene = b.Overlay("Title", title, TextRect(0, 0.1f, 1.4f, 7 * 6 * 8 + 24, 7 * 8 + 24),
-                            {1, 0.95f, 0.85f, 1}, b.Float(1), kLayoutAspect);
+  Id titleScene = b.Overlay("Title", title, TextRect(0, 0.1f, 1.4f, 7 * 6 * 8 + 24, 7 * 8 + 24), {1, 0.95f, 0.85f, 1},
+                            b.Float(1), kLayoutAspect);
   Id loadingScene = b.Overlay("Loading", loading, TextRect(0, -0.6f, 0.3f, 7 * 6 * 2 + 8, 7 * 2 + 8),
                               {0.6f, 0.7f, 0.8f, 1}, b.Float(1), kLayoutAspect);
   Id movie = b.Doc().Add("Movie", "Loading");
