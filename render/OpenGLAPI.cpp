@@ -32,6 +32,15 @@ constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
 constexpr GLuint kUniformBlockBinding = 0;
 const char* const kAttributeNames[] = {"aPosition", "aTexCoord", "aNormal", "aTangent"};
 
+// The one compare-then-call for bindings: OpenGL hears of a binding only
+// when it differs from the record, and the record follows every call.
+template <typename Bind>
+void BindIfChanged(uint32_t& record, uint32_t name, Bind bind) {
+  if (record == name) return;
+  bind(static_cast<GLuint>(name));
+  record = name;
+}
+
 bool IsKnownFormat(int32_t format) { return format >= TextureFormat::RGBA8 && format <= TextureFormat::Depth; }
 
 GLenum PrimitiveMode(int32_t primitive) {
@@ -302,15 +311,11 @@ void OpenGLAPI::BindFrameBuffer(uint32_t f) {
 }
 
 void OpenGLAPI::BindReadFrameBuffer(uint32_t f) {
-  if (f == readFramebuffer) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, f);
-  readFramebuffer = f;
+  BindIfChanged(readFramebuffer, f, [](GLuint name) { glBindFramebuffer(GL_READ_FRAMEBUFFER, name); });
 }
 
 void OpenGLAPI::BindDrawFrameBuffer(uint32_t f) {
-  if (f == drawFramebuffer) return;
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, f);
-  drawFramebuffer = f;
+  BindIfChanged(drawFramebuffer, f, [](GLuint name) { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, name); });
 }
 
 void OpenGLAPI::BlitFrameBuffer(uint32_t source, uint32_t destination, int32_t sx0, int32_t sy0, int32_t sx1,
@@ -410,15 +415,11 @@ void OpenGLAPI::DeleteTexture(uint32_t texture) {
 }
 
 void OpenGLAPI::BindArrayBuffer(uint32_t buffer) {
-  if (buffer == arrayBuffer) return;
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  arrayBuffer = buffer;
+  BindIfChanged(arrayBuffer, buffer, [](GLuint name) { glBindBuffer(GL_ARRAY_BUFFER, name); });
 }
 
 void OpenGLAPI::BindElementBuffer(uint32_t buffer) {
-  if (buffer == elementBuffer) return;
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-  elementBuffer = buffer;
+  BindIfChanged(elementBuffer, buffer, [](GLuint name) { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name); });
 }
 
 uint32_t OpenGLAPI::CreateVertexBuffer(uint32_t bytes) {
