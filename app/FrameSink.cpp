@@ -33,9 +33,11 @@ class PngFolderSink : public FrameSink {
       png_init_io(png, file);
       png_set_compression_level(png, kPngCompression);
       png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-      png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                   PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+      // Frames are opaque: the alpha byte of each pixel is left out.
+      png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                   PNG_FILTER_TYPE_DEFAULT);
       png_write_info(png, info);
+      png_set_filler(png, 0, PNG_FILLER_AFTER);
       for (int y = height_ - 1; y >= 0; --y) {
         png_write_row(png, const_cast<png_bytep>(pixels.data() + static_cast<size_t>(y) * width_ * kBytesPerPixel));
       }

@@ -44,24 +44,25 @@ def capture(folder, name, *arguments):
 
 
 def read_png(path):
-    """The RGBA rows of a PNG written by libpng (8-bit RGBA, any filter)."""
+    """The RGBA rows of an 8-bit RGB or RGBA PNG written by libpng (any filter)."""
     data = open(path, "rb").read()
-    position, chunks, width, height = 8, b"", 0, 0
+    position, chunks, width, height, pixel = 8, b"", 0, 0, 4
     while position < len(data):
         length, kind = struct.unpack(">I4s", data[position:position + 8])
         body = data[position + 8:position + 8 + length]
         if kind == b"IHDR":
             width, height = struct.unpack(">II", body[:8])
+            pixel = 3 if body[9] == 2 else 4
         elif kind == b"IDAT":
             chunks += body
         position += 12 + length
-    raw, stride, rows, previous = zlib.decompress(chunks), width * 4, [], bytearray(width * 4)
+    raw, stride, rows, previous = zlib.decompress(chunks), width * pixel, [], bytearray(width * pixel)
     for y in range(height):
         kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
         for x in range(stride):
-            left = line[x - 4] if x >= 4 else 0
+            left = line[x - pixel] if x >= pixel else 0
             up = previous[x]
-            corner = previous[x - 4] if x >= 4 else 0
+            corner = previous[x - pixel] if x >= pixel else 0
             if kind == 1:
                 line[x] = (line[x] + left) & 255
             elif kind == 2:
@@ -72,8 +73,10 @@ def read_png(path):
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(line)
         previous = line
+        if pixel == 3:
+            line = bytearray(b"".join(bytes(line[x:x + 3]) + b"\xff" for x in range(0, stride, 3)))
+        rows.append(line)
     return width, height, rows
 
 
