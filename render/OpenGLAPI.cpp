@@ -497,6 +497,8 @@ void OpenGLAPI::Draw(uint32_t indexBuffer, int32_t count, int32_t primitive, int
 
 void OpenGLAPI::UseProgram(const ShaderProgram& program, const void* uniformData) {
   glUseProgram(program.program);
+  // A program of samplers alone has no block to fill.
+  if (program.uniformBlockSize <= 0) return;
   glBindBuffer(GL_UNIFORM_BUFFER, program.uniformBuffer);
   glBufferData(GL_UNIFORM_BUFFER, program.uniformBlockSize, uniformData, GL_DYNAMIC_DRAW);
   glBindBufferBase(GL_UNIFORM_BUFFER, kUniformBlockBinding, program.uniformBuffer);
@@ -661,8 +663,10 @@ std::shared_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const std::stri
   ReflectUniformBlock(program, *result);
   ReflectSamplers(program, *result);
   ReflectAttributes(program, *result);
-  glGenBuffers(1, &result->uniformBuffer);
-  glBindBuffer(GL_UNIFORM_BUFFER, result->uniformBuffer);
-  glBufferData(GL_UNIFORM_BUFFER, result->uniformBlockSize, nullptr, GL_DYNAMIC_DRAW);
+  if (result->uniformBlockSize > 0) {
+    glGenBuffers(1, &result->uniformBuffer);
+    glBindBuffer(GL_UNIFORM_BUFFER, result->uniformBuffer);
+    glBufferData(GL_UNIFORM_BUFFER, result->uniformBlockSize, nullptr, GL_DYNAMIC_DRAW);
+  }
   return result;
 }
