@@ -53,6 +53,7 @@ void MessageQueue::Drain() {
   }
   fifo_.clear();
   head_ = 0;
+  pending_.ShrinkWhenEmpty();
 }
 
 void MessageQueue::RemoveMessagesTo(Node* target) {
@@ -71,6 +72,9 @@ void MessageQueue::RemoveMessagesTo(Node* target) {
 namespace {
 
 constexpr size_t kFirstCapacity = 64;  // a power of two
+// Far more than a frame ever has pending, so frames never shrink and regrow
+// the table; a bigger one, left from a burst, costs a cache miss a search.
+constexpr size_t kLargeCapacity = 1 << 14;
 
 size_t HashOf(uintptr_t target, uintptr_t source, uintptr_t slot, int32_t kind) {
   uint64_t h = target * 0x9E3779B97F4A7C15ull;
@@ -115,6 +119,15 @@ void MessageQueue::PendingKeys::Erase(const Key& key) {
   table_[i].state = State::Erased;
   --full_;
   ++erased_;
+}
+
+void MessageQueue::PendingKeys::ShrinkWhenEmpty() {
+  if (full_ != 0 || table_.size() <= kLargeCapacity) return;
+  table_.assign(kFirstCapacity, Entry{{}, State::Empty});
+  table_.shrink_to_fit();
+  scratch_.clear();
+  scratch_.shrink_to_fit();
+  erased_ = 0;
 }
 
 void MessageQueue::PendingKeys::Rehash(size_t capacity) {

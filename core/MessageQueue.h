@@ -46,6 +46,9 @@ class MessageQueue {
     bool Insert(const Key& key);  // false when already there
     void Erase(const Key& key);
     bool Contains(const Key& key) const;
+    // With nothing pending, gives back a table that a burst (a large
+    // document loading or going) made far bigger than frames need.
+    void ShrinkWhenEmpty();
 
    private:
     enum class State : uint8_t { Empty, Full, Erased };
