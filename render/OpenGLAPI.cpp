@@ -394,8 +394,9 @@ uint32_t OpenGLAPI::CreateTexture(int32_t width, int32_t height, int32_t format,
   GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  // Mipmaps are made when the pixels arrive (UploadTexture); made here too,
+  // from no pixels, they cost a software renderer as much again.
   glTexImage2D(GL_TEXTURE_2D, 0, info.internalFormat, width, height, 0, info.uploadFormat, info.uploadType, nullptr);
-  if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
   return name;
 }
 

@@ -43,10 +43,9 @@ Texture* ResourceManager::CreateTextureFromData(int32_t width, int32_t height, i
   texture->width = width;
   texture->height = height;
   texture->name = openGLAPI->CreateTexture(width, height, format, false, true, true);
-  if (pixels) {
-    openGLAPI->UploadTexture(texture->name, width, height, format, pixels.get());
-    texture->pixelBytes = width * height * TextureBytesPerPixel(format);
-  }
+  // Without pixels too, so the mipmap levels exist and the texture samples.
+  openGLAPI->UploadTexture(texture->name, width, height, format, pixels.get());
+  if (pixels) texture->pixelBytes = width * height * TextureBytesPerPixel(format);
   texture->pixels = std::move(pixels);
   return texture;
 }
