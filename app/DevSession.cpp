@@ -149,7 +149,9 @@ void DevSession::ApplyKey(platform::Key key, uint32_t nowMs) {
 }
 
 uint32_t DevSession::ReloadChangedFiles(uint32_t nowMs) {
-  for (const std::string& path : watcher_.TakeChanges()) {
+  std::vector<std::string> changes = watcher_.TakeChanges();
+  ReportMissingFolders();
+  for (const std::string& path : changes) {
     if (path.rfind(files_.shaderFolder, 0) == 0 && EndsWith(path, kStubExtension)) {
       ReloadStub(path);
     } else if (FolderOf(path) == documentFolder_ && FileNameOf(path) == FileNameOf(files_.document)) {
@@ -157,6 +159,24 @@ uint32_t DevSession::ReloadChangedFiles(uint32_t nowMs) {
     }
   }
   return nowMs;
+}
+
+// A watched folder that was deleted or moved away cannot tell of edits until
+// it is back; said once each way.
+void DevSession::ReportMissingFolders() {
+  std::vector<std::string> missing = watcher_.MissingFolders();
+  if (missing == missingFolders_) return;
+  for (const std::string& folder : missing) {
+    if (std::find(missingFolders_.begin(), missingFolders_.end(), folder) != missingFolders_.end()) continue;
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"DevSession::ReportMissingFolders"),
+                  "%s is gone; its files are read again once it is back.", folder.c_str());
+  }
+  for (const std::string& folder : missingFolders_) {
+    if (std::find(missing.begin(), missing.end(), folder) != missing.end()) continue;
+    Logger::Print(LogLevel::Info, LOG_PREFIX(L"DevSession::ReportMissingFolders"), "%s is back and read again.",
+                  folder.c_str());
+  }
+  missingFolders_ = std::move(missing);
 }
 
 void DevSession::ReloadStub(const std::string& path) {

@@ -65,6 +65,7 @@ class DevSession {
   static void OnLog(DevSession* self, LogRecord record);
   // Both return the clock's time once they are done.
   uint32_t ReloadChangedFiles(uint32_t nowMs);
+  void ReportMissingFolders();
   void ReloadStub(const std::string& path);
   uint32_t ReloadDocument(uint32_t nowMs);
   void ApplyKey(platform::Key key, uint32_t nowMs);
@@ -79,6 +80,7 @@ class DevSession {
   platform::AudioOutput& audio_;
   platform::AudioOutput::Stream music_;
   platform::FileWatcher watcher_;
+  std::vector<std::string> missingFolders_;
   std::unique_ptr<Document> document_;
   std::unique_ptr<StatusOverlay> overlay_;
   float tempoFactor_ = 0;

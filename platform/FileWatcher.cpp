@@ -134,13 +134,24 @@ void FileWatcher::HandleEvent(int watch, uint32_t mask, const std::string& name,
   if (mask & kFileEvents) AddOnce(changes, path);
 }
 
+bool FileWatcher::IsWatched(const std::string& folder) const {
+  return std::any_of(watched_.begin(), watched_.end(),
+                     [&](const auto& entry) { return entry.second.folder == folder; });
+}
+
+std::vector<std::string> FileWatcher::MissingFolders() const {
+  std::vector<std::string> missing;
+  for (const Watched& root : roots_) {
+    if (!IsWatched(root.folder)) missing.push_back(root.folder);
+  }
+  return missing;
+}
+
 // A root that was deleted or moved away is watched again once a folder of
 // its name is back, and everything in it counts as new.
 void FileWatcher::RenewLostRoots(std::vector<std::string>* changes) {
   for (const Watched& root : roots_) {
-    bool watched = std::any_of(watched_.begin(), watched_.end(),
-                               [&](const auto& entry) { return entry.second.folder == root.folder; });
-    if (watched || !IsFolder(root.folder)) continue;
+    if (IsWatched(root.folder) || !IsFolder(root.folder)) continue;
     std::vector<std::string> files;
     AddWatches(root.folder, root.recursive, &files);
     for (const std::string& file : files) AddOnce(changes, file);

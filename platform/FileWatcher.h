@@ -24,6 +24,9 @@ class FileWatcher {
   // "folder/name" of each file finished since the last call, once each, in
   // the order they finished.
   std::vector<std::string> TakeChanges();
+  // The watched folders that are gone now (deleted or moved away), as of
+  // the last TakeChanges; they are watched again once they are back.
+  std::vector<std::string> MissingFolders() const;
 
  private:
   struct Watched {
@@ -36,6 +39,7 @@ class FileWatcher {
   // of the entry (empty for the watched folder itself).
   void HandleEvent(int watch, uint32_t mask, const std::string& name, std::vector<std::string>* changes);
   void RenewLostRoots(std::vector<std::string>* changes);
+  bool IsWatched(const std::string& folder) const;
 
   int descriptor_ = -1;
   std::map<int, Watched> watched_;

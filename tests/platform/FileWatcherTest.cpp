@@ -54,10 +54,13 @@ TEST_F(FileWatcherTest, FilesThatArriveWithANewFolderAreReported) {
 
 TEST_F(FileWatcherTest, AReplacedRootIsWatchedAgain) {
   fs::rename(root(), folder_ / "old");
+  Reported(root() + "nothing");
+  EXPECT_EQ(watcher_.MissingFolders(), std::vector<std::string>{root()}) << "the root is missing for now";
   fs::create_directories(folder_ / "new");
   Write(folder_ / "new" / "kept.shader");
   fs::rename(folder_ / "new", root());
   EXPECT_TRUE(Reported(root() + "kept.shader")) << "what the new root holds counts as new";
+  EXPECT_TRUE(watcher_.MissingFolders().empty());
   Write(fs::path(root()) / "edited.shader");
   EXPECT_TRUE(Reported(root() + "edited.shader")) << "and edits in it are seen";
   Write(folder_ / "old" / "stale.shader");
