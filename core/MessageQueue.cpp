@@ -38,6 +38,7 @@ void MessageQueue::Post(Node* source, Node* target, int32_t kind, Slot* slot) {
 void MessageQueue::Drain() {
   while (head_ < fifo_.size()) {
     NodeMessage message = fifo_[head_++];
+    if (!message.target) continue;  // its target died while it waited
     pending_.Erase(KeyOf(message));
     --message.target->queuedMessages_;
     switch (message.kind) {
@@ -57,16 +58,18 @@ void MessageQueue::Drain() {
 }
 
 void MessageQueue::RemoveMessagesTo(Node* target) {
-  // Most nodes die with nothing queued for them; a whole document going at
-  // once would otherwise scan the queue once per node.
-  if (target->queuedMessages_ == 0) return;
+  // Most nodes die with nothing queued for them. The rest were mostly
+  // written to lately: searched from the back, their messages are found
+  // soon, and are only marked, so the queue does not move.
+  uint32_t left = target->queuedMessages_;
   target->queuedMessages_ = 0;
-  auto targets = [target](const NodeMessage& m) { return m.target == target; };
-  auto waiting = fifo_.begin() + static_cast<std::ptrdiff_t>(head_);
-  for (auto it = waiting; it != fifo_.end(); ++it) {
-    if (it->target == target) pending_.Erase(KeyOf(*it));
+  for (size_t i = fifo_.size(); i > head_ && left > 0; --i) {
+    NodeMessage& message = fifo_[i - 1];
+    if (message.target != target) continue;
+    pending_.Erase(KeyOf(message));
+    message.target = nullptr;
+    --left;
   }
-  fifo_.erase(std::remove_if(waiting, fifo_.end(), targets), fifo_.end());
 }
 
 namespace {
