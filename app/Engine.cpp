@@ -11,7 +11,7 @@
 #include "document/JSONDeserializer.h"
 #include "render/GlobalUniforms.h"
 #include "render/OpenGLAPI.h"
-#include "render/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 #include "render/RenderTarget.h"
 #include "render/ResourceManager.h"
 #include "render/Texture.h"

@@ -32,7 +32,7 @@
 #include "render/GlobalUniforms.h"
 #include "render/Mesh.h"
 #include "render/OpenGLAPI.h"
-#include "render/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 #include "render/RenderTarget.h"
 #include "render/Texture.h"
 #include "scene/CameraNode.h"

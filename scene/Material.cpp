@@ -3,7 +3,7 @@
 #include "core/Logger.h"
 #include "core/MessageQueue.h"
 #include "core/NodeClass.h"
-#include "render/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 #include "scene/SolidMaterial.h"
 #include "shaders/StubLibrary.h"
 

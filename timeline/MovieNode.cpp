@@ -5,7 +5,7 @@
 
 #include "core/NodeClass.h"
 #include "render/OpenGLAPI.h"
-#include "render/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 #include "render/RenderTarget.h"
 #include "scene/SceneNode.h"
 

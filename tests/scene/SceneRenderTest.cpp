@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "render/GlobalUniforms.h"
-#include "render/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 #include "render/RenderTarget.h"
 #include "scene/CameraNode.h"
 #include "scene/Drawable.h"

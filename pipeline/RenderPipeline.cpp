@@ -1,4 +1,4 @@
-#include "render/RenderPipeline.h"
+#include "pipeline/RenderPipeline.h"
 
 #include <cmath>
 
