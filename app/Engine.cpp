@@ -130,8 +130,7 @@ OffscreenOutput::~OffscreenOutput() {
 
 std::vector<uint8_t> OffscreenOutput::Read() {
   openGLAPI->BindFrameBuffer(framebuffer_);
-  std::vector<uint8_t> pixels = openGLAPI->ReadPixels(0, 0, width_, height_);
-  // Direct draws may leave alpha below 1; frames are opaque.
-  for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-  return pixels;
+  // Direct draws may leave alpha below 1; the frame sinks drop alpha, so it
+  // is not made opaque here, on the drawing thread.
+  return openGLAPI->ReadPixels(0, 0, width_, height_);
 }

@@ -42,7 +42,7 @@ class OffscreenOutput {
   OffscreenOutput& operator=(const OffscreenOutput&) = delete;
 
   uint32_t Framebuffer() const { return framebuffer_; }
-  // RGBA, bottom row first, opaque.
+  // RGBA, bottom row first; alpha is as drawn.
   std::vector<uint8_t> Read();
 
  private:

@@ -13,7 +13,8 @@ namespace platform {
 class ChildProcess;
 }
 
-// Where captured frames go. Pixels arrive as RGBA rows, bottom row first.
+// Where captured frames go. Pixels arrive as RGBA rows, bottom row first;
+// frames are opaque, so the sinks leave alpha out.
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
