@@ -86,7 +86,8 @@ bool DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& k
   DrawMovie(MovieOf(document_.get()), screen, beat);
   CountFrame(nowMs);
   std::vector<std::string> lines{StatusLine(beat)};
-  for (std::string& line : ErrorLines(StatusOverlay::CharactersThatFit(screen.Width()))) lines.push_back(line);
+  std::vector<std::string> errors = ErrorLines(StatusOverlay::CharactersThatFit(screen.Width()));
+  lines.insert(lines.end(), errors.begin(), errors.end());
   std::vector<bool> isError(lines.size(), true);
   isError[0] = false;
   overlay_->SetLines(lines, isError);

@@ -59,10 +59,13 @@ class PngFolderSink : public FrameSink {
   int64_t frame_;
 };
 
+// "file:" keeps ffmpeg from reading a name as an option or a protocol.
+std::string FileArgument(const std::string& path) { return "file:" + path; }
+
 // ffmpeg exits with 0 even when it could not write a file's end (a full
 // disk, say), so the file is read back before it replaces anything.
 bool IsReadableVideo(const std::string& file) {
-  auto ffprobe = platform::ChildProcess::Start({"ffprobe", "-v", "error", "-i", "file:" + file});
+  auto ffprobe = platform::ChildProcess::Start({"ffprobe", "-v", "error", "-i", FileArgument(file)});
   return ffprobe && ffprobe->Finish() == 0;
 }
 
@@ -115,9 +118,6 @@ std::string MuxerFor(const std::string& file) {
   return "mp4";
 }
 
-// "file:" keeps ffmpeg from reading a name as an option or a protocol.
-std::string FileArgument(const std::string& path) { return "file:" + path; }
-
 }  // namespace
 
 std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int width, int height, int64_t firstFrame,
@@ -165,7 +165,9 @@ std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int
 FrameWriter::FrameWriter(std::vector<std::unique_ptr<FrameSink>> sinks)
     : sinks_(std::move(sinks)), thread_(&FrameWriter::Run, this) {}
 
-FrameWriter::~FrameWriter() {
+FrameWriter::~FrameWriter() { Close(); }
+
+void FrameWriter::Close() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     closing_ = true;
@@ -184,12 +186,7 @@ bool FrameWriter::Submit(std::vector<uint8_t> pixels) {
 }
 
 bool FrameWriter::Finish() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closing_ = true;
-  }
-  changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  Close();
   if (failed_) return false;
   bool finished = true;
   for (const auto& sink : sinks_) finished = sink->Finish() && finished;

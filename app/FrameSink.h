@@ -57,6 +57,8 @@ class FrameWriter {
 
  private:
   void Run();
+  // Lets the thread write what is queued, then waits for it to end.
+  void Close();
 
   std::vector<std::unique_ptr<FrameSink>> sinks_;
   mutable std::mutex mutex_;

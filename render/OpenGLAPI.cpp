@@ -125,10 +125,6 @@ std::string InfoLog(GLuint object, bool isProgram) {
   return log;
 }
 
-}  // namespace
-
-namespace {
-
 // The part and its line for a line of the text, or null.
 const SourcePart* PartOf(const std::vector<SourcePart>& parts, int64_t line, int32_t* partLine) {
   for (const SourcePart& part : parts) {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/NodeClass.h"
-#include "render/OpenGLAPI.h"
 #include "pipeline/RenderPipeline.h"
+#include "render/OpenGLAPI.h"
 #include "render/RenderTarget.h"
 #include "scene/SceneNode.h"
 
@@ -60,8 +60,7 @@ void ClipNode::Draw(RenderTarget& target, GlobalUniforms& globals, float clipTim
     const int32_t w = static_cast<int32_t>(globals.gRenderTargetSize.x);
     const int32_t h = static_cast<int32_t>(globals.gRenderTargetSize.y);
     openGLAPI->BlitFrameBuffer(target.gBufferFramebuffer, target.secondaryFramebuffer, 0, 0, w, h, 0, 0, w, h);
-    // The blit moved the read and draw bindings behind the cache's back.
-    openGLAPI->BindFrameBuffer(target.secondaryFramebuffer);
+    // The clip draws into the G-buffer, as it would have without the copy.
     openGLAPI->BindFrameBuffer(target.gBufferFramebuffer);
   }
   const bool color = IsSet(clearColorBuffer), depth = IsSet(clearDepthBuffer);

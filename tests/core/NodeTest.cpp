@@ -242,4 +242,23 @@ TEST(Node, DestroyedNodeReceivesNoPendingMessage) {
   EXPECT_FALSE(doomed);
 }
 
+TEST(Node, MessagesAroundADestroyedNodeStillArriveInOrder) {
+  NodeProbe before, after, keys;
+  Slot* rounds[] = {&keys.AddInput(NodeType::Any, false), &keys.AddInput(NodeType::Any, false)};
+  auto doomed = std::make_unique<NodeProbe>();
+  std::vector<Node*> order;
+  for (NodeProbe* probe : {&before, &after})
+    probe->onMessage = [&, probe](const NodeMessage&) { order.push_back(probe); };
+  {
+    MessageQueue::Batch batch;
+    for (Slot* slot : rounds) {
+      MessageQueue::Get().Post(nullptr, &before, MessageKind::ValueChanged, slot);
+      MessageQueue::Get().Post(nullptr, doomed.get(), MessageKind::ValueChanged, slot);
+      MessageQueue::Get().Post(nullptr, &after, MessageKind::ValueChanged, slot);
+    }
+    doomed.reset();
+  }
+  EXPECT_EQ(order, (std::vector<Node*>{&before, &after, &before, &after}));
+}
+
 }  // namespace
