@@ -24,14 +24,15 @@ constexpr uint32_t kFpsWindowMs = 500;
 // Enough for a compiler's first few messages; more would hide the picture.
 constexpr size_t kMaxErrorLines = 6;
 
+// The folder as the watcher names it: as given, with "/" after it. A path
+// may separate its folders with a backslash too, where the system does.
 std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+  const std::string folder = platform::Utf8FromPath(platform::PathFromUtf8(path).parent_path());
+  return folder.empty() ? "./" : folder + "/";
 }
 
 std::string FileNameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return platform::Utf8FromPath(platform::PathFromUtf8(path).filename());
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/File.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -14,6 +16,11 @@ constexpr int kBytesPerPixel = 4;
 // Fast compression and one cheap row filter: capture speed matters more
 // than a part of the file size.
 constexpr int kPngCompression = 1;
+
+void RemoveFile(const std::string& path) {
+  std::error_code code;
+  std::filesystem::remove(platform::PathFromUtf8(path), code);
+}
 
 class PngFolderSink : public FrameSink {
  public:
@@ -24,7 +31,7 @@ class PngFolderSink : public FrameSink {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame_++));
     std::string path = folder_ + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = platform::OpenFileForWrite(platform::FromUtf8(path));
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -46,7 +53,7 @@ class PngFolderSink : public FrameSink {
     png_destroy_write_struct(&png, &info);
     if (std::fclose(file) == 0 && ok) return true;
     // A cut-off file would pass for a frame of the capture.
-    std::remove(path.c_str());
+    RemoveFile(path);
     return false;
   }
 
@@ -76,7 +83,7 @@ class VideoSink : public FrameSink {
   // A capture that did not finish leaves the old file as it was.
   ~VideoSink() override {
     if (ffmpeg_) ffmpeg_->Finish();
-    if (!finished_) std::remove(partial_.c_str());
+    if (!finished_) RemoveFile(partial_);
   }
 
   bool Write(const std::vector<uint8_t>& pixels) override { return ffmpeg_->Write(pixels.data(), pixels.size()); }
@@ -84,7 +91,7 @@ class VideoSink : public FrameSink {
     bool encoded = ffmpeg_->Finish() == 0 && IsReadableVideo(partial_);
     ffmpeg_.reset();
     std::error_code code;
-    if (encoded) std::filesystem::rename(partial_, file_, code);
+    if (encoded) std::filesystem::rename(platform::PathFromUtf8(partial_), platform::PathFromUtf8(file_), code);
     finished_ = encoded && !code;
     return finished_;
   }
@@ -101,7 +108,7 @@ class VideoSink : public FrameSink {
 int CountFrames(const std::string& folder, int64_t first, int64_t last) {
   int frames = 0;
   std::error_code code;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, code)) {
+  for (const auto& entry : std::filesystem::directory_iterator(platform::PathFromUtf8(folder), code)) {
     const std::string name = entry.path().filename().string();
     long long number = -1;
     if (std::sscanf(name.c_str(), "frame-%lld.png", &number) != 1 || entry.path().extension() != ".png") continue;
@@ -112,7 +119,7 @@ int CountFrames(const std::string& folder, int64_t first, int64_t last) {
 
 // ffmpeg's muxer for the file's extension; the partial file has none it knows.
 std::string MuxerFor(const std::string& file) {
-  const std::string extension = std::filesystem::path(file).extension().string();
+  const std::string extension = platform::Utf8FromPath(platform::PathFromUtf8(file).extension());
   if (extension == ".mkv") return "matroska";
   if (extension == ".mov") return "mov";
   return "mp4";
@@ -123,8 +130,8 @@ std::string MuxerFor(const std::string& file) {
 std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int width, int height, int64_t firstFrame,
                                              int64_t lastFrame, bool wholeCapture, std::string* error) {
   std::error_code code;
-  std::filesystem::create_directories(folder, code);
-  if (!std::filesystem::is_directory(folder)) {
+  std::filesystem::create_directories(platform::PathFromUtf8(folder), code);
+  if (!std::filesystem::is_directory(platform::PathFromUtf8(folder), code)) {
     *error = "cannot make the folder " + folder;
     return nullptr;
   }
@@ -156,7 +163,7 @@ std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int
                                  "yuv420p", "-movflags", "+faststart", "-f", MuxerFor(file), FileArgument(partial)});
   auto ffmpeg = platform::ChildProcess::Start(command);
   if (!ffmpeg) {
-    *error = "cannot start ffmpeg (install it with apt-get install ffmpeg)";
+    *error = "cannot start ffmpeg: install it (apt-get install ffmpeg) or put it on the PATH";
     return nullptr;
   }
   return std::make_unique<VideoSink>(std::move(ffmpeg), partial, file);

@@ -73,9 +73,11 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 }  // namespace
 
 const char* Usage() {
-  return "usage: player [options]\n"
-         "Plays the production in the working directory: demo.mp3, loading.qmx, demo.qmx, engine/main/.\n"
+  return "usage: player [options] [FOLDER]\n"
+         "Plays the production in FOLDER, or else in the working directory: demo.mp3, loading.qmx,\n"
+         "demo.qmx and engine/main/.\n"
          "  --help             show this text\n"
+         "  --version          show the player's version\n"
          "  --windowed         play in a window instead of full screen\n"
          "  --size WxH         play in a window of this size, or capture at it (default 1280x720)\n"
          "  --loop             start again at the end, until Escape\n"
@@ -108,6 +110,8 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
     double number;
     if (option == "--help" || option == "-h") {
       options->help = true;
+    } else if (option == "--version") {
+      options->version = true;
     } else if (option == "--windowed") {
       options->windowed = true;
     } else if (option == "--loop") {
@@ -162,8 +166,11 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
         return false;
       }
       (option == "--from" ? options->fromBeat : options->toBeat) = static_cast<float>(number);
+    } else if (!option.empty() && option[0] != '-' && options->folder.empty()) {
+      options->folder = option;
     } else {
-      *error = "unknown option '" + option + "'";
+      *error = option.empty() || option[0] == '-' ? "unknown option '" + option + "'"
+                                                  : "one production folder only, not also '" + option + "'";
       return false;
     }
   }

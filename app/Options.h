@@ -9,6 +9,9 @@
 // screen in real time, as it always has; every option only adds.
 struct PlayerOptions {
   bool help = false;
+  bool version = false;
+  // The production's folder, empty for the working directory.
+  std::string folder;
   bool windowed = false;
   int width = 0;  // 0: the desktop size, or 1280 x 720 when capturing
   int height = 0;
@@ -27,6 +30,7 @@ struct PlayerOptions {
   bool Capturing() const { return !captureFolder.empty() || !videoFile.empty(); }
 };
 
-// False with a one-line reason when the arguments make no sense.
+// False with a one-line reason when the arguments make no sense. Arguments
+// are UTF-8.
 bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std::string* error);
 const char* Usage();

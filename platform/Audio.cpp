@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/File.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -28,7 +29,7 @@ void SetReason(std::string* reason, std::string text) {
 // standard error beside the player's.
 mpg123_handle* OpenDecoder(const std::wstring& path, long frequency, std::string* reason) {
   std::string file = ToUtf8(path.c_str());
-  std::FILE* probe = std::fopen(file.c_str(), "rb");
+  std::FILE* probe = OpenFileForRead(path);
   if (!probe) {
     SetReason(reason, std::string("cannot open it: ") + std::strerror(errno));
     return nullptr;

@@ -9,7 +9,10 @@ namespace platform {
 // Opens a file for binary reading; null on failure.
 FILE* OpenFileForRead(const std::wstring& path);
 
-// The names in `folder` that match the shell pattern, in the order the file
+// Opens (creates or empties) a file for binary writing; null on failure.
+FILE* OpenFileForWrite(const std::wstring& path);
+
+// The names in `folder` that match the shell pattern ("*" and "?"), in the order the file
 // system gives them, "." and ".." included. False when it cannot be read.
 // The working directory is left alone.
 bool ListFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>* names);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,21 +29,9 @@ class FileWatcher {
   std::vector<std::string> MissingFolders() const;
 
  private:
-  struct Watched {
-    std::string folder;  // ends with "/"
-    bool recursive;
-  };
-  // Watches `folder` and below; files already there go to `found`.
-  bool AddWatches(const std::string& folder, bool recursive, std::vector<std::string>* found);
-  // One notification: the watch it came from, what happened, and the name
-  // of the entry (empty for the watched folder itself).
-  void HandleEvent(int watch, uint32_t mask, const std::string& name, std::vector<std::string>* changes);
-  void RenewLostRoots(std::vector<std::string>* changes);
-  bool IsWatched(const std::string& folder) const;
-
-  int descriptor_ = -1;
-  std::map<int, Watched> watched_;
-  std::vector<Watched> roots_;
+  // inotify on Linux, ReadDirectoryChangesW on Windows.
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace platform

@@ -8,7 +8,8 @@
 namespace platform {
 
 // A program started directly (no shell, so no argument is ever interpreted),
-// fed through its standard input.
+// fed through its standard input. A bare program name is looked up on the
+// PATH alone, never in the working folder.
 class ChildProcess {
  public:
   // Null when the program cannot be started.
@@ -20,9 +21,10 @@ class ChildProcess {
   int Finish();
 
  private:
-  ChildProcess() = default;
-  int pid_ = -1;
-  int input_ = -1;
+  ChildProcess();
+  // The process and the writing end of its input pipe.
+  struct Handles;
+  std::unique_ptr<Handles> handles_;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace platform {
@@ -9,5 +10,11 @@ std::string ToUtf8(const wchar_t* text);
 std::string ToUtf8(const std::wstring& text);
 // Invalid sequences become U+FFFD.
 std::wstring FromUtf8(const std::string& text);
+
+// A path given in UTF-8 (on the command line, in a document) as the system
+// names it, and back: the standard library reads a narrow path in the
+// system's code page on Windows.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 }  // namespace platform

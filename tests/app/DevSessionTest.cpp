@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -55,7 +56,8 @@ class DevSessionTest : public ::testing::Test {
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("dev_session_" + std::to_string(getpid()));
     fs::create_directories(folder_ / "engine");
-    fs::copy(ENGINE_STUBS_DIR, folder_ / "engine/main", fs::copy_options::recursive);
+    // Without the trailing slash, which Windows' stat refuses.
+    fs::copy(fs::path(ENGINE_STUBS_DIR).parent_path(), folder_ / "engine/main", fs::copy_options::recursive);
     document_ = MakeDemoDocument(ENGINE_STUBS_DIR);
     WriteText(folder_ / "demo.qmx", document_);
     kit_ = std::make_unique<SceneKit>(kWidth, kHeight);
@@ -77,8 +79,8 @@ class DevSessionTest : public ::testing::Test {
   }
   std::vector<uint8_t> Probe() { return kit_->Pixel(kProbeX, kProbeY); }
   platform::AudioOutput::Stream OpenMusic() {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (folder_ / "out.raw").c_str(), 1);
+    SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
+    SDL_setenv("SDL_DISKAUDIOFILE", (folder_ / "out.raw").string().c_str(), 1);
     EXPECT_TRUE(audio_.Open(1, 44100));
     platform::AudioOutput::Stream music = audio_.CreateStreamFromFile(fs::path(PRODUCTION_DIR "/demo.mp3").wstring());
     EXPECT_NE(music, 0u);

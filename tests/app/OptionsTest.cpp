@@ -38,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"GifVideo", {"--video", "clip.gif"}, "--video writes H.264"},
         RefusedCase{"OddVideoSize", {"--video", "clip.mp4", "--size", "321x179"}, "--video needs an even width"},
         RefusedCase{"FramesBackwards", {"--capture", "out", "--frames", "9:0"}, "--frames wants FIRST:LAST"},
-        RefusedCase{"FramesWithoutCapture", {"--frames", "0:9"}, "--frames is for --capture and --video"}),
+        RefusedCase{"FramesWithoutCapture", {"--frames", "0:9"}, "--frames is for --capture and --video"},
+        RefusedCase{"TwoProductionFolders", {"one", "two"}, "one production folder only, not also 'two'"},
+        RefusedCase{"UnknownOption", {"--fullscreen"}, "unknown option '--fullscreen'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Options, AVideoOfEvenSizeInAKnownContainerIsTaken) {
@@ -47,6 +49,15 @@ TEST(Options, AVideoOfEvenSizeInAKnownContainerIsTaken) {
   std::string error;
   EXPECT_TRUE(ParseOptions(7, argv, &options, &error)) << error;
   EXPECT_EQ(options.framesPerSecond, 0.5);
+}
+
+TEST(Options, AProductionFolderMayStandAmongTheOptions) {
+  const char* argv[] = {"player", "--windowed", "productions/d\xC3\xA9mo", "--loop"};
+  PlayerOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseOptions(4, argv, &options, &error)) << error;
+  EXPECT_EQ(options.folder, "productions/d\xC3\xA9mo");
+  EXPECT_TRUE(options.windowed && options.loop);
 }
 
 }  // namespace

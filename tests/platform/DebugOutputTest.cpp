@@ -1,6 +1,6 @@
-#include "platform/DebugOutput.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/DebugOutput.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -20,16 +21,20 @@ class FileWatcherTest : public ::testing::Test {
     folder_ = fs::temp_directory_path() / ("file_watcher_" + std::to_string(getpid()));
     fs::remove_all(folder_);
     fs::create_directories(root());
-    ASSERT_TRUE(watcher_.Watch(root(), true));
+    ASSERT_TRUE(watcher_->Watch(root(), true));
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  // Windows keeps a watched folder until its watcher lets go.
+  void TearDown() override {
+    watcher_.reset();
+    fs::remove_all(folder_);
+  }
 
   std::string root() const { return (folder_ / "main").string() + "/"; }
   static void Write(const fs::path& path) { std::ofstream(path) << "text"; }
   // Collects changes until `path` shows up or a second has passed.
   bool Reported(const std::string& path) {
     for (int i = 0; i < 100; ++i) {
-      for (const std::string& change : watcher_.TakeChanges()) seen_.push_back(change);
+      for (const std::string& change : watcher_->TakeChanges()) seen_.push_back(change);
       if (std::find(seen_.begin(), seen_.end(), path) != seen_.end()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -37,9 +42,28 @@ class FileWatcherTest : public ::testing::Test {
   }
 
   fs::path folder_;
-  platform::FileWatcher watcher_;
+  std::unique_ptr<platform::FileWatcher> watcher_ = std::make_unique<platform::FileWatcher>();
   std::vector<std::string> seen_;
 };
+
+TEST_F(FileWatcherTest, AFileEditedInPlaceIsReportedOnce) {
+  // Its folder was there before the watch began.
+  fs::create_directories(folder_ / "other" / "post");
+  Write(folder_ / "other" / "post" / "blend.shader");
+  const std::string other = (folder_ / "other").string() + "/";
+  watcher_ = std::make_unique<platform::FileWatcher>();
+  ASSERT_TRUE(watcher_->Watch(other, true));
+  Write(folder_ / "other" / "post" / "blend.shader");
+  EXPECT_TRUE(Reported(other + "post/blend.shader"));
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), other + "post/blend.shader"), 1);
+}
+
+TEST_F(FileWatcherTest, AFileInAFolderMadeLaterIsReported) {
+  fs::create_directories(fs::path(root()) / "post");
+  Write(fs::path(root()) / "post" / "blend.shader");
+  EXPECT_TRUE(Reported(root() + "post/blend.shader"));
+  EXPECT_EQ(std::count(seen_.begin(), seen_.end(), root() + "post/blend.shader"), 1);
+}
 
 TEST_F(FileWatcherTest, FilesThatArriveWithANewFolderAreReported) {
   // Made before the watcher hears of the folders, as mkdir -p and cp do.
@@ -55,12 +79,12 @@ TEST_F(FileWatcherTest, FilesThatArriveWithANewFolderAreReported) {
 TEST_F(FileWatcherTest, AReplacedRootIsWatchedAgain) {
   fs::rename(root(), folder_ / "old");
   Reported(root() + "nothing");
-  EXPECT_EQ(watcher_.MissingFolders(), std::vector<std::string>{root()}) << "the root is missing for now";
+  EXPECT_EQ(watcher_->MissingFolders(), std::vector<std::string>{root()}) << "the root is missing for now";
   fs::create_directories(folder_ / "new");
   Write(folder_ / "new" / "kept.shader");
   fs::rename(folder_ / "new", root());
   EXPECT_TRUE(Reported(root() + "kept.shader")) << "what the new root holds counts as new";
-  EXPECT_TRUE(watcher_.MissingFolders().empty());
+  EXPECT_TRUE(watcher_->MissingFolders().empty());
   Write(fs::path(root()) / "edited.shader");
   EXPECT_TRUE(Reported(root() + "edited.shader")) << "and edits in it are seen";
   Write(folder_ / "old" / "stale.shader");

@@ -1,11 +1,12 @@
-#include "platform/FileWatcher.h"
-
 #include <dirent.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+
+#include "platform/FileWatcher.h"
 
 namespace platform {
 
@@ -55,29 +56,47 @@ void AddOnce(std::vector<std::string>* changes, const std::string& path) {
 
 }  // namespace
 
-FileWatcher::FileWatcher() : descriptor_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+struct FileWatcher::State {
+  struct Watched {
+    std::string folder;  // ends with "/"
+    bool recursive;
+  };
+  // Watches `folder` and below; files already there go to `found`.
+  bool AddWatches(const std::string& folder, bool recursive, std::vector<std::string>* found);
+  // One notification: the watch it came from, what happened, and the name
+  // of the entry (empty for the watched folder itself).
+  void HandleEvent(int watch, uint32_t mask, const std::string& name, std::vector<std::string>* changes);
+  void RenewLostRoots(std::vector<std::string>* changes);
+  bool IsWatched(const std::string& folder) const;
+
+  int descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  std::map<int, Watched> watches;
+  std::vector<Watched> roots;
+};
+
+FileWatcher::FileWatcher() : state_(std::make_unique<State>()) {}
 
 FileWatcher::~FileWatcher() {
-  if (descriptor_ >= 0) close(descriptor_);
+  if (state_->descriptor >= 0) close(state_->descriptor);
 }
 
 bool FileWatcher::Watch(const std::string& folder, bool recursive) {
-  if (descriptor_ < 0) return false;
+  if (state_->descriptor < 0) return false;
   const std::string root = WithSlash(folder);
-  roots_.push_back({root, recursive});
-  return AddWatches(root, recursive, nullptr);
+  state_->roots.push_back({root, recursive});
+  return state_->AddWatches(root, recursive, nullptr);
 }
 
-bool FileWatcher::AddWatches(const std::string& folder, bool recursive, std::vector<std::string>* found) {
+bool FileWatcher::State::AddWatches(const std::string& folder, bool recursive, std::vector<std::string>* found) {
   std::vector<std::pair<std::string, int>> pending{{folder, 0}};
   bool watchedTop = false;
   while (!pending.empty()) {
     auto [path, depth] = pending.back();
     pending.pop_back();
-    int wd = inotify_add_watch(descriptor_, path.c_str(), kFileEvents | kFolderEvents | kSelfEvents);
+    int wd = inotify_add_watch(descriptor, path.c_str(), kFileEvents | kFolderEvents | kSelfEvents);
     if (wd < 0) continue;
     watchedTop = watchedTop || depth == 0;
-    watched_[wd] = {path, recursive};
+    watches[wd] = {path, recursive};
     std::vector<std::string> folders;
     ListEntries(path, &folders, found);
     if (!recursive || depth >= kMaxDepth) continue;
@@ -88,34 +107,36 @@ bool FileWatcher::AddWatches(const std::string& folder, bool recursive, std::vec
 
 std::vector<std::string> FileWatcher::TakeChanges() {
   std::vector<std::string> changes;
-  if (descriptor_ < 0) return changes;
+  const int descriptor = state_->descriptor;
+  if (descriptor < 0) return changes;
   alignas(inotify_event) char buffer[16384];
   while (true) {
-    ssize_t length = read(descriptor_, buffer, sizeof buffer);
+    ssize_t length = read(descriptor, buffer, sizeof buffer);
     if (length <= 0) break;
     for (char* at = buffer; at < buffer + length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(at);
       at += sizeof(inotify_event) + event->len;
-      HandleEvent(event->wd, event->mask, event->len ? std::string(event->name) : std::string(), &changes);
+      state_->HandleEvent(event->wd, event->mask, event->len ? std::string(event->name) : std::string(), &changes);
     }
   }
-  RenewLostRoots(&changes);
+  state_->RenewLostRoots(&changes);
   return changes;
 }
 
-void FileWatcher::HandleEvent(int watch, uint32_t mask, const std::string& name, std::vector<std::string>* changes) {
-  auto found = watched_.find(watch);
-  if (found == watched_.end()) return;
+void FileWatcher::State::HandleEvent(int watch, uint32_t mask, const std::string& name,
+                                     std::vector<std::string>* changes) {
+  auto found = watches.find(watch);
+  if (found == watches.end()) return;
   const Watched watched = found->second;
   if (mask & (kSelfEvents | IN_IGNORED)) {
     // The folders below went with it; their watches would name old paths.
-    for (auto it = watched_.begin(); it != watched_.end();) {
+    for (auto it = watches.begin(); it != watches.end();) {
       if (it->second.folder.rfind(watched.folder, 0) != 0) {
         ++it;
         continue;
       }
-      inotify_rm_watch(descriptor_, it->first);
-      it = watched_.erase(it);
+      inotify_rm_watch(descriptor, it->first);
+      it = watches.erase(it);
     }
     return;
   }
@@ -134,23 +155,22 @@ void FileWatcher::HandleEvent(int watch, uint32_t mask, const std::string& name,
   if (mask & kFileEvents) AddOnce(changes, path);
 }
 
-bool FileWatcher::IsWatched(const std::string& folder) const {
-  return std::any_of(watched_.begin(), watched_.end(),
-                     [&](const auto& entry) { return entry.second.folder == folder; });
+bool FileWatcher::State::IsWatched(const std::string& folder) const {
+  return std::any_of(watches.begin(), watches.end(), [&](const auto& entry) { return entry.second.folder == folder; });
 }
 
 std::vector<std::string> FileWatcher::MissingFolders() const {
   std::vector<std::string> missing;
-  for (const Watched& root : roots_) {
-    if (!IsWatched(root.folder)) missing.push_back(root.folder);
+  for (const State::Watched& root : state_->roots) {
+    if (!state_->IsWatched(root.folder)) missing.push_back(root.folder);
   }
   return missing;
 }
 
 // A root that was deleted or moved away is watched again once a folder of
 // its name is back, and everything in it counts as new.
-void FileWatcher::RenewLostRoots(std::vector<std::string>* changes) {
-  for (const Watched& root : roots_) {
+void FileWatcher::State::RenewLostRoots(std::vector<std::string>* changes) {
+  for (const Watched& root : roots) {
     if (IsWatched(root.folder) || !IsFolder(root.folder)) continue;
     std::vector<std::string> files;
     AddWatches(root.folder, root.recursive, &files);

@@ -1,9 +1,8 @@
-#include "platform/File.h"
-
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include "platform/File.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -19,6 +18,8 @@ FILE* OpenFileForRead(const std::wstring& path) {
   }
   return file;
 }
+
+FILE* OpenFileForWrite(const std::wstring& path) { return std::fopen(ToUtf8(path).c_str(), "wb"); }
 
 bool ListFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>* names) {
   DIR* directory = opendir(ToUtf8(folder).c_str());

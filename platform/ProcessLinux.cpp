@@ -1,5 +1,3 @@
-#include "platform/Process.h"
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,9 +5,18 @@
 
 #include <cerrno>
 
+#include "platform/Process.h"
+
 extern char** environ;
 
 namespace platform {
+
+struct ChildProcess::Handles {
+  pid_t pid = -1;
+  int input = -1;
+};
+
+ChildProcess::ChildProcess() : handles_(std::make_unique<Handles>()) {}
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return nullptr;
@@ -33,17 +40,18 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
     return nullptr;
   }
   std::unique_ptr<ChildProcess> process(new ChildProcess());
-  process->pid_ = pid;
-  process->input_ = pipeEnds[1];
+  process->handles_->pid = pid;
+  process->handles_->input = pipeEnds[1];
   return process;
 }
 
 ChildProcess::~ChildProcess() { Finish(); }
 
 bool ChildProcess::Write(const void* data, size_t bytes) {
+  const int input = handles_->input;
   const char* p = static_cast<const char*>(data);
-  while (bytes > 0 && input_ >= 0) {
-    ssize_t written = write(input_, p, bytes);
+  while (bytes > 0 && input >= 0) {
+    ssize_t written = write(input, p, bytes);
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -51,19 +59,20 @@ bool ChildProcess::Write(const void* data, size_t bytes) {
     p += written;
     bytes -= static_cast<size_t>(written);
   }
-  return input_ >= 0;
+  return input >= 0;
 }
 
 int ChildProcess::Finish() {
-  if (input_ >= 0) {
-    close(input_);
-    input_ = -1;
+  Handles& handles = *handles_;
+  if (handles.input >= 0) {
+    close(handles.input);
+    handles.input = -1;
   }
-  if (pid_ < 0) return -1;
+  if (handles.pid < 0) return -1;
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(handles.pid, &status, 0) < 0 && errno == EINTR) {
   }
-  pid_ = -1;
+  handles.pid = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -1,0 +1,44 @@
+#include <windows.h>
+
+#include "platform/File.h"
+
+namespace platform {
+
+namespace {
+
+// "*" and "?" match as fnmatch does on Linux, so a production lists the same
+// stubs on both systems; FindFirstFile's own patterns differ ("*.*" and
+// short names).
+bool Matches(const wchar_t* pattern, const wchar_t* name) {
+  for (; *pattern; ++pattern, ++name) {
+    if (*pattern == L'*') {
+      for (const wchar_t* rest = name;; ++rest) {
+        if (Matches(pattern + 1, rest)) return true;
+        if (!*rest) return false;
+      }
+    }
+    if (!*name || (*pattern != L'?' && *pattern != *name)) return false;
+  }
+  return !*name;
+}
+
+}  // namespace
+
+FILE* OpenFileForRead(const std::wstring& path) { return _wfopen(path.c_str(), L"rb"); }
+
+FILE* OpenFileForWrite(const std::wstring& path) { return _wfopen(path.c_str(), L"wb"); }
+
+bool ListFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>* names) {
+  WIN32_FIND_DATAW entry;
+  std::wstring all = folder;
+  if (!all.empty() && all.back() != L'/' && all.back() != L'\\') all += L'/';
+  HANDLE find = FindFirstFileW((all + L"*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  do {
+    if (Matches(pattern.c_str(), entry.cFileName)) names->push_back(entry.cFileName);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return true;
+}
+
+}  // namespace platform
