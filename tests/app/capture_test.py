@@ -1,6 +1,10 @@
 """Captures the production with the player: determinism, frame counts at
 whole and fractional rates, the video with its music, golden pictures and
-the options' errors. UPDATE_GOLDEN=1 rewrites the golden pictures."""
+the options' errors. UPDATE_GOLDEN=1 rewrites the golden pictures.
+
+A Windows build runs under PLAYER_LAUNCHER (wine), and NATIVE_PLAYER names
+the Linux build's player, whose frames of the same beats it is compared
+with."""
 import math
 import os
 import shutil
@@ -11,6 +15,8 @@ import tempfile
 import zlib
 
 PLAYER = os.environ["PLAYER"]
+LAUNCHER = os.environ.get("PLAYER_LAUNCHER", "").split()
+NATIVE_PLAYER = os.environ.get("NATIVE_PLAYER")
 PRODUCTION = os.environ["PRODUCTION"]
 ENGINE_STUBS = os.environ["ENGINE_STUBS"]
 GOLDEN = os.environ["GOLDEN"]
@@ -31,14 +37,15 @@ def check(condition, message):
         print("FAIL:", message)
 
 
-def run_player(folder, *arguments):
-    result = subprocess.run([PLAYER, *arguments], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+def run_player(folder, *arguments, player=None):
+    command = [player] if player else [*LAUNCHER, PLAYER]
+    result = subprocess.run([*command, *arguments], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True, timeout=600)
     return result.returncode, result.stderr
 
 
-def capture(folder, name, *arguments):
-    code, log = run_player(folder, "--capture", name, "--size", SIZE, *arguments)
+def capture(folder, name, *arguments, player=None):
+    code, log = run_player(folder, "--capture", name, "--size", SIZE, *arguments, player=player)
     check(code == 0, "capture %s %s: exit code %d\n%s" % (name, arguments, code, log[-2000:]))
     return sorted(os.listdir(os.path.join(folder, name))) if code == 0 else []
 
@@ -114,6 +121,9 @@ def test_frame_counts_follow_rate_and_tempo(folder):
 
 
 def test_video_has_its_frames_and_music(folder):
+    if LAUNCHER:
+        print("SKIP: the video needs ffmpeg for Windows, which Debian does not package; the Linux build tests it")
+        return
     code, log = run_player(folder, "--video", "clip.mp4", "--size", SIZE, "--fps", "30", "--from", "60", "--to", "68")
     check(code == 0, "video: exit code %d\n%s" % (code, log[-2000:]))
     if code != 0:
@@ -155,6 +165,29 @@ def test_golden_pictures(folder):
               (beat, off, TOLERANCE))
 
 
+def differing_values(a, b):
+    """How many colour values of two same-sized pictures differ, and by how much at most."""
+    _, _, rows_a = read_png(a)
+    _, _, rows_b = read_png(b)
+    differences = [abs(x - y) for row_a, row_b in zip(rows_a, rows_b) for x, y in zip(row_a, row_b) if x != y]
+    return len(differences), max(differences, default=0)
+
+
+def test_frames_match_the_native_build(folder):
+    if not NATIVE_PLAYER:
+        return
+    arguments = ("--from", "40", "--to", "44", "--fps", "2")
+    ours = capture(folder, "ours", *arguments)
+    native = capture(folder, "native", *arguments, player=NATIVE_PLAYER)
+    check(ours and ours == native, "native: the same frames, %s and %s" % (ours, native))
+    for name in ours:
+        count, largest = differing_values(os.path.join(folder, "ours", name), os.path.join(folder, "native", name))
+        print("native: %s: %d colour values differ, by at most %d" % (name, count, largest))
+        width, height = (int(side) for side in SIZE.split("x"))
+        check(count <= ALLOWED_OFF_PIXELS * width * height * 4,
+              "native: %s differs in %d values" % (name, count))
+
+
 def mean_brightness(path):
     width, height, rows = read_png(path)
     return sum(row[x] for row in rows for x in range(width * 4) if x % 4 != 3) / (width * height * 3)
@@ -184,8 +217,9 @@ def test_bad_options_are_refused(folder):
         check("usage: player" in log, "options %s: the usage follows" % arguments)
 
 
-TESTS = (test_bad_options_are_refused, test_same_range_gives_the_same_frames, test_shards_equal_the_whole_capture, test_frame_counts_follow_rate_and_tempo,
-         test_video_has_its_frames_and_music, test_golden_pictures, test_ending_fades_smoothly)
+TESTS = (test_bad_options_are_refused, test_same_range_gives_the_same_frames, test_shards_equal_the_whole_capture,
+         test_frame_counts_follow_rate_and_tempo, test_video_has_its_frames_and_music, test_golden_pictures,
+         test_ending_fades_smoothly, test_frames_match_the_native_build)
 
 with tempfile.TemporaryDirectory() as folder:
     for name in ("loading.qmx", "demo.qmx", "demo.mp3"):
