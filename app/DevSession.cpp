@@ -6,11 +6,13 @@
 
 #include "app/BeatClock.h"
 #include "app/Engine.h"
+#include "app/FrameSink.h"
 #include "app/StatusOverlay.h"
 #include "core/Document.h"
 #include "core/Logger.h"
 #include "core/System.h"
 #include "platform/Text.h"
+#include "render/OpenGLAPI.h"
 #include "render/RenderTarget.h"
 #include "shaders/Pass.h"
 #include "shaders/StubLibrary.h"
@@ -20,6 +22,17 @@ namespace {
 
 constexpr const char* kStubExtension = ".shader";
 constexpr float kBeatsPerBar = 4;
+constexpr float kMinSpeed = 1.0f / 8;
+constexpr float kMaxSpeed = 1;
+// A click on the strip lands on the nearest quarter beat, unless Shift.
+constexpr float kSnapsPerBeat = 4;
+constexpr const char* kHelpLines[] = {
+    "SPACE PAUSE   LEFT/RIGHT A BEAT   PAGE UP/DOWN A BAR   HOME START",
+    "L LOOP THE RANGE   [ ] HALF / DOUBLE SPEED   F12 SAVE THE FRAME",
+    "TAB TIMELINE   F1 THESE KEYS   ESCAPE QUIT",
+    "TIMELINE: CLICK OR DRAG SEEKS (SHIFT: NO SNAP), WHEEL ZOOMS,",
+    "RIGHT DRAG SELECTS THE LOOP RANGE",
+};
 constexpr uint32_t kFpsWindowMs = 500;
 // Enough for a compiler's first few messages; more would hide the picture.
 constexpr size_t kMaxErrorLines = 6;
@@ -52,6 +65,7 @@ DevSession::DevSession(const Files& files, platform::AudioOutput& audio, platfor
                   documentFolder_.c_str());
   }
   overlay_ = std::make_unique<StatusOverlay>();
+  strip_ = std::make_unique<TimelineStrip>();
   const uint32_t nowMs = clock_();
   fpsWindowStartMs_ = nowMs;
   anchorMs_ = nowMs;
@@ -61,6 +75,7 @@ DevSession::DevSession(const Files& files, platform::AudioOutput& audio, platfor
 DevSession::~DevSession() {
   document_.reset();
   overlay_.reset();
+  strip_.reset();
   Pass::KeepLastProgramOnFailure(false);
   Logger::RemoveSink(LogSink::Bind<DevSession, &DevSession::OnLog>(this));
 }
@@ -71,28 +86,37 @@ void DevSession::OnLog(DevSession* self, LogRecord record) {
   if (record.level == LogLevel::Error && self->lastError_.empty()) self->lastError_ = platform::ToUtf8(record.text);
 }
 
-bool DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& keys) {
+bool DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& keys,
+                       const std::vector<platform::MouseEvent>& mouse) {
   const uint32_t nowMs = ReloadChangedFiles(clock_());
   for (platform::Key key : keys) ApplyKey(key, nowMs);
+  for (const platform::MouseEvent& event : mouse) ApplyMouse(event, screen.Width(), screen.Height(), nowMs);
   if (paused_ && !pictureStale_) return false;
   pictureStale_ = false;
   float beat = BeatAt(nowMs);
   const float end = rangeEnd_ > 0 ? std::min(rangeEnd_, MovieLength()) : MovieLength();
-  if (!paused_ && end > 0 && beat >= end) {
+  if (!paused_ && loop_.on && beat >= loop_.end) {
+    SeekTo(loop_.start, nowMs);
+    beat = BeatAt(nowMs);
+  } else if (!paused_ && end > 0 && beat >= end) {
     SeekTo(rangeStart_, nowMs);
     beat = BeatAt(nowMs);
   }
   lastBeat_ = beat;
   CallFrameCallbacks(beat);
   DrawMovie(MovieOf(document_.get()), screen, beat);
+  // The saved frame is the production's picture, without our text.
+  if (saveFrame_) SaveFrame(screen, beat);
   CountFrame(nowMs);
-  std::vector<std::string> lines{StatusLine(beat)};
-  std::vector<std::string> errors = ErrorLines(StatusOverlay::CharactersThatFit(screen.Width()));
+  const size_t characters = StatusOverlay::CharactersThatFit(screen.Width());
+  std::vector<std::string> lines = StatusLines(beat, characters);
+  std::vector<std::string> errors = ErrorLines(characters);
+  std::vector<bool> isError(lines.size(), false);
   lines.insert(lines.end(), errors.begin(), errors.end());
-  std::vector<bool> isError(lines.size(), true);
-  isError[0] = false;
+  isError.resize(lines.size(), true);
   overlay_->SetLines(lines, isError);
   overlay_->Draw(screen);
+  if (stripShown_) strip_->Draw(screen, beat, loop_);
   return true;
 }
 
@@ -103,7 +127,7 @@ void DevSession::SetRange(float start, float end) {
 
 float DevSession::BeatAt(uint32_t nowMs) const {
   if (paused_) return anchorBeat_;
-  return anchorBeat_ + BeatClock::BeatTime(anchorMs_, nowMs, tempoFactor_);
+  return anchorBeat_ + BeatClock::BeatTime(anchorMs_, nowMs, tempoFactor_) * speed_;
 }
 
 void DevSession::TogglePause(uint32_t nowMs) {
@@ -132,10 +156,24 @@ void DevSession::SeekTo(float beat, uint32_t nowMs) {
   }
 }
 
+// Away from full speed the music waits, muted, at the picture's place.
 void DevSession::PlayMusicFrom(float beat) {
   if (!(tempoFactor_ > 0)) return;
   audio_.SetPosition(music_, audio_.SecondsToBytes(music_, beat / tempoFactor_));
-  audio_.Play(music_);
+  if (speed_ == kMaxSpeed) {
+    audio_.Play(music_);
+  } else {
+    audio_.Pause(music_);
+  }
+}
+
+void DevSession::SetSpeed(float speed, uint32_t nowMs) {
+  const float beat = BeatAt(nowMs);
+  speed_ = speed;
+  anchorBeat_ = beat;
+  anchorMs_ = nowMs;
+  pictureStale_ = true;
+  if (!paused_) PlayMusicFrom(beat);
 }
 
 void DevSession::ApplyKey(platform::Key key, uint32_t nowMs) {
@@ -147,7 +185,51 @@ void DevSession::ApplyKey(platform::Key key, uint32_t nowMs) {
     case platform::Key::PageUp: SeekTo((std::floor(beat / kBeatsPerBar) - 1) * kBeatsPerBar, nowMs); break;
     case platform::Key::PageDown: SeekTo((std::floor(beat / kBeatsPerBar) + 1) * kBeatsPerBar, nowMs); break;
     case platform::Key::Home: SeekTo(0, nowMs); break;
+    case platform::Key::Slower: SetSpeed(std::max(speed_ / 2, kMinSpeed), nowMs); break;
+    case platform::Key::Faster: SetSpeed(std::min(speed_ * 2, kMaxSpeed), nowMs); break;
+    case platform::Key::Loop:
+      if (!loop_.IsSet()) break;
+      loop_.on = !loop_.on;
+      pictureStale_ = true;
+      if (loop_.on && (beat < loop_.start || beat >= loop_.end)) SeekTo(loop_.start, nowMs);
+      break;
+    case platform::Key::SaveFrame:
+      saveFrame_ = true;
+      pictureStale_ = true;
+      break;
+    case platform::Key::Help:
+      helpShown_ = !helpShown_;
+      pictureStale_ = true;
+      break;
+    case platform::Key::Timeline:
+      stripShown_ = !stripShown_;
+      pictureStale_ = true;
+      break;
   }
+}
+
+void DevSession::ApplyMouse(const platform::MouseEvent& event, int width, int height, uint32_t nowMs) {
+  using Kind = platform::MouseEvent::Kind;
+  using Button = platform::MouseEvent::Button;
+  const bool onStrip = stripShown_ && TimelineStrip::Contains(event.y, height);
+  if (event.kind == Kind::Wheel) {
+    if (onStrip) strip_->Zoom(event.wheel, event.x, width);
+    pictureStale_ = pictureStale_ || onStrip;
+    return;
+  }
+  const float exact = strip_->BeatAtX(event.x, width);
+  const float beat = event.shift ? exact : std::round(exact * kSnapsPerBeat) / kSnapsPerBeat;
+  if (event.kind == Kind::Press && onStrip) {
+    drag_ = event.button == Button::Left ? Drag::Seek : event.button == Button::Right ? Drag::Loop : Drag::None;
+    loopAnchor_ = beat;
+  }
+  if (drag_ == Drag::Seek) SeekTo(beat, nowMs);
+  if (drag_ == Drag::Loop) {
+    loop_.start = std::min(loopAnchor_, beat);
+    loop_.end = std::max(loopAnchor_, beat);
+    pictureStale_ = true;
+  }
+  if (event.kind == Kind::Release) drag_ = Drag::None;
 }
 
 uint32_t DevSession::ReloadChangedFiles(uint32_t nowMs) {
@@ -205,6 +287,7 @@ uint32_t DevSession::ReloadDocument(uint32_t nowMs) {
   }
   BringUpToDate(loaded.get());
   document_ = std::move(loaded);
+  strip_->SetClips(ClipBoxesOf(MovieOf(document_.get())), MovieLength());
   tempoFactor_ = BeatClock::TempoFactor(ReadTempo(document_.get()));
   // Picture and music resume together from the beat the load began at; the
   // load's own time is not played.
@@ -236,6 +319,21 @@ std::string DevSession::StatusLine(float beat) const {
   return line;
 }
 
+std::vector<std::string> DevSession::StatusLines(float beat, size_t charactersPerLine) const {
+  std::string status = StatusLine(beat);
+  if (speed_ != kMaxSpeed) status += "  SPEED 1/" + std::to_string(static_cast<int>(std::lround(1 / speed_)));
+  if (loop_.IsSet()) {
+    char range[64];
+    std::snprintf(range, sizeof range, "  LOOP %.2f-%.2f%s", loop_.start, loop_.end, loop_.on ? "" : " (L: OFF)");
+    status += range;
+  }
+  std::vector<std::string> lines{status.substr(0, charactersPerLine)};
+  if (helpShown_) {
+    for (const char* line : kHelpLines) lines.push_back(std::string(line).substr(0, charactersPerLine));
+  }
+  return lines;
+}
+
 std::vector<std::string> DevSession::ErrorLines(size_t charactersPerLine) const {
   // The log prefix names our function, not the maker's mistake.
   std::string text = lastError_;
@@ -257,6 +355,26 @@ std::vector<std::string> DevSession::ErrorLines(size_t charactersPerLine) const 
     start = end + 1;
   }
   return lines;
+}
+
+std::string DevSession::SavedFramePath(float beat) const {
+  const std::string name = FileNameOf(files_.document);
+  char suffix[48];
+  std::snprintf(suffix, sizeof suffix, "-beat-%.2f.png", beat);
+  return documentFolder_ + name.substr(0, name.rfind('.')) + suffix;
+}
+
+void DevSession::SaveFrame(RenderTarget& screen, float beat) {
+  saveFrame_ = false;
+  const std::string path = SavedFramePath(beat);
+  openGLAPI->BindFrameBuffer(screen.outputFramebuffer);
+  const std::vector<uint8_t> pixels = openGLAPI->ReadPixels(0, 0, screen.Width(), screen.Height());
+  if (!WritePngFile(path, pixels, screen.Width(), screen.Height())) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"DevSession::SaveFrame"), "Cannot write the frame to %s.", path.c_str());
+    return;
+  }
+  Logger::Print(LogLevel::Info, LOG_PREFIX(L"DevSession::SaveFrame"), "Saved the frame at beat %.2f to %s.", beat,
+                path.c_str());
 }
 
 std::string DevSession::Title() const {

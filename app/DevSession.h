@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TimelineStrip.h"
 #include "platform/Audio.h"
 #include "platform/FileWatcher.h"
 #include "platform/Window.h"
@@ -19,8 +20,9 @@ struct LogRecord;
 // stub folder. A changed stub goes through the stub library, so only the
 // passes built from it rebuild, and a broken one leaves the last working
 // program in place; a changed document is loaded beside the playing one and
-// swapped in at the current beat when it loads. The transport pauses, steps
-// and seeks picture and music together. Needs the engine started.
+// swapped in at the current beat when it loads. The transport pauses, steps,
+// seeks, loops and slows picture and music together, from the keys and from
+// the timeline strip along the bottom. Needs the engine started.
 class DevSession {
  public:
   struct Files {
@@ -40,10 +42,11 @@ class DevSession {
   DevSession& operator=(const DevSession&) = delete;
 
   // One frame at the clock's time: reloads what changed on disk, applies
-  // the keys, draws the movie at the current beat and the status over it.
-  // While paused with nothing changed it draws nothing and returns false:
-  // the last picture still stands.
-  bool Frame(RenderTarget& screen, const std::vector<platform::Key>& keys);
+  // the keys and the mouse, draws the movie at the current beat and the
+  // status and the strip over it. While paused with nothing changed it
+  // draws nothing and returns false: the last picture still stands.
+  bool Frame(RenderTarget& screen, const std::vector<platform::Key>& keys,
+             const std::vector<platform::MouseEvent>& mouse = {});
 
   // Playing past `end` (0: the end of the movie) starts again at `start`.
   void SetRange(float start, float end);
@@ -52,6 +55,13 @@ class DevSession {
   void SeekTo(float beat, uint32_t nowMs);
   float BeatAt(uint32_t nowMs) const;
   bool IsPaused() const { return paused_; }
+  // Playback speed from 1/8 to 1; the music plays at 1 alone.
+  float Speed() const { return speed_; }
+  const LoopRange& Loop() const { return loop_; }
+  const TimelineStrip& Strip() const { return *strip_; }
+  // Where F12 saves the frame at `beat`: beside the document, named after
+  // the beat.
+  std::string SavedFramePath(float beat) const;
   Document* GetDocument() const { return document_.get(); }
   // The first error logged since the last reload; empty when none.
   const std::string& LastError() const { return lastError_; }
@@ -69,6 +79,10 @@ class DevSession {
   void ReloadStub(const std::string& path);
   uint32_t ReloadDocument(uint32_t nowMs);
   void ApplyKey(platform::Key key, uint32_t nowMs);
+  void ApplyMouse(const platform::MouseEvent& event, int width, int height, uint32_t nowMs);
+  void SetSpeed(float speed, uint32_t nowMs);
+  void SaveFrame(RenderTarget& screen, float beat);
+  std::vector<std::string> StatusLines(float beat, size_t charactersPerLine) const;
   void PlayMusicFrom(float beat);
   float MovieLength() const;
   std::string StatusLine(float beat) const;
@@ -83,6 +97,15 @@ class DevSession {
   std::vector<std::string> missingFolders_;
   std::unique_ptr<Document> document_;
   std::unique_ptr<StatusOverlay> overlay_;
+  std::unique_ptr<TimelineStrip> strip_;
+  bool stripShown_ = true;
+  bool helpShown_ = false;
+  bool saveFrame_ = false;
+  float speed_ = 1;
+  LoopRange loop_;
+  // What a held mouse button does on the strip, and where a loop began.
+  enum class Drag { None, Seek, Loop } drag_ = Drag::None;
+  float loopAnchor_ = 0;
   float tempoFactor_ = 0;
   // The beat at `anchorMs`; while playing the beat runs on from there.
   float anchorBeat_ = 0;

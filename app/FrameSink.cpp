@@ -30,31 +30,7 @@ class PngFolderSink : public FrameSink {
   bool Write(const std::vector<uint8_t>& pixels) override {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame_++));
-    std::string path = folder_ + name;
-    FILE* file = platform::OpenFileForWrite(platform::FromUtf8(path));
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info && !setjmp(png_jmpbuf(png));
-    if (ok) {
-      png_init_io(png, file);
-      png_set_compression_level(png, kPngCompression);
-      png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-      // Frames are opaque: the alpha byte of each pixel is left out.
-      png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                   PNG_FILTER_TYPE_DEFAULT);
-      png_write_info(png, info);
-      png_set_filler(png, 0, PNG_FILLER_AFTER);
-      for (int y = height_ - 1; y >= 0; --y) {
-        png_write_row(png, const_cast<png_bytep>(pixels.data() + static_cast<size_t>(y) * width_ * kBytesPerPixel));
-      }
-      png_write_end(png, nullptr);
-    }
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) == 0 && ok) return true;
-    // A cut-off file would pass for a frame of the capture.
-    RemoveFile(path);
-    return false;
+    return WritePngFile(folder_ + name, pixels, width_, height_);
   }
 
   bool Finish() override { return true; }
@@ -126,6 +102,33 @@ std::string MuxerFor(const std::string& file) {
 }
 
 }  // namespace
+
+bool WritePngFile(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height) {
+  FILE* file = platform::OpenFileForWrite(platform::FromUtf8(path));
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = png && info && !setjmp(png_jmpbuf(png));
+  if (ok) {
+    png_init_io(png, file);
+    png_set_compression_level(png, kPngCompression);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    // Frames are opaque: the alpha byte of each pixel is left out.
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int y = height - 1; y >= 0; --y) {
+      png_write_row(png, const_cast<png_bytep>(pixels.data() + static_cast<size_t>(y) * width * kBytesPerPixel));
+    }
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) == 0 && ok) return true;
+  // A cut-off file would pass for a finished picture.
+  RemoveFile(path);
+  return false;
+}
 
 std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int width, int height, int64_t firstFrame,
                                              int64_t lastFrame, bool wholeCapture, std::string* error) {

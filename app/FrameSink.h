@@ -23,6 +23,10 @@ class FrameSink {
   virtual bool Finish() = 0;
 };
 
+// One opaque PNG of RGBA rows, bottom row first; a file that could not be
+// written completely is removed. False when it failed.
+bool WritePngFile(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height);
+
 // Numbered PNG files from `firstFrame` on: folder/frame-000000.png, ...
 // Refuses a folder that already holds one of the frames to write or, when
 // `wholeCapture`, any frame at all.

@@ -224,7 +224,7 @@ void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutp
   if (fromBeat > 0) session.SeekTo(fromBeat, platform::Milliseconds());
   std::string title;
   while (window.PumpOneEvent() && !window.IsEscapeDown()) {
-    if (!session.Frame(screen, window.TakeKeyPresses())) {
+    if (!session.Frame(screen, window.TakeKeyPresses(), window.TakeMouseEvents())) {
       // Paused and unchanged: sleep until a key, or a while to look for
       // edited files, rather than redraw the same picture at full speed.
       window.WaitForEvent(kIdleWaitMs);

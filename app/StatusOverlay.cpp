@@ -3,104 +3,23 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/OverlayQuad.h"
 #include "core/Font.h"
-#include "core/ValueNode.h"
-#include "render/GlobalUniforms.h"
-#include "render/Mesh.h"
-#include "render/RenderTarget.h"
-#include "render/ResourceManager.h"
-#include "render/Texture.h"
-#include "scene/Drawable.h"
-#include "scene/Material.h"
-#include "scene/MeshNode.h"
-#include "shaders/Pass.h"
-#include "shaders/StubNode.h"
 
 namespace {
 
-constexpr const char* kVertexStub = R"(:name "status vertex"
-:param vec4 rect
-:input vec3 aPosition
-:input vec2 aTexCoord
-:output vec2 vTexCoord
-SHADER {
-  vTexCoord = aTexCoord;
-  gl_Position = vec4(rect.xy + aPosition.xy * rect.zw, 0.0, 1.0);
-}
-)";
-
-constexpr const char* kFragmentStub = R"(:name "status fragment"
-:param sampler2D image
-:input vec2 vTexCoord
-:output vec4 GBufferTargetA
-SHADER {
-  GBufferTargetA = texture(image, vTexCoord);
-}
-)";
-
-constexpr uint32_t kPositionAndTexCoord = 3;
-constexpr float kQuad[] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0, 0, 1};
-constexpr uint32_t kQuadIndices[] = {0, 1, 2, 0, 2, 3};
 constexpr int kScale = 2;        // texels per font pixel, drawn one texel per screen pixel
 constexpr int kPadding = 4;      // texels around the text
 constexpr int kLineSpacing = 3;  // font pixels between lines
 constexpr int kMargin = 8;       // screen pixels from the corner
-constexpr float kFaceModeNone = 0.5f;
-constexpr float kBlendingAlpha = 0.0f;
 // Blue, green, red, alpha: the byte order of the engine's RGBA8 textures.
 constexpr uint8_t kBackground[4] = {0, 0, 0, 170};
 constexpr uint8_t kTextColor[4] = {255, 255, 255, 255};
 constexpr uint8_t kErrorColor[4] = {110, 110, 255, 255};
 
-void ConnectParam(StubNode& stub, const char* name, Node* value) {
-  stub.Update();
-  for (const auto& [param, slot] : stub.GetParamSlots()) {
-    if (*param->name == name && slot) slot->Connect(value);
-  }
-}
-
 }  // namespace
 
-struct StatusOverlay::Nodes {
-  StaticMeshNode quad;
-  StubNode vertex;
-  StubNode fragment;
-  Vec4Node rect;
-  TextureNode image;
-  Pass pass;
-  Material material;
-  Drawable drawable;
-  GlobalUniforms globals{};
-
-  ~Nodes() {
-    if (resourceManager) resourceManager->DeleteTexture(*image.GetValue());
-  }
-};
-
-StatusOverlay::StatusOverlay() : nodes_(std::make_unique<Nodes>()) {
-  Nodes& n = *nodes_;
-  Mesh* mesh = resourceManager->CreateMesh();
-  mesh->SetVertexFormat(resourceManager->GetVertexFormat(kPositionAndTexCoord), 4);
-  mesh->UploadVertices(kQuad);
-  mesh->SetIndexCount(6);
-  mesh->UploadIndices(kQuadIndices);
-  n.quad.SetMesh(mesh);
-  n.pass.SetName("Status");
-  n.vertex.source.DefaultNode().SetValue(kVertexStub);
-  n.fragment.source.DefaultNode().SetValue(kFragmentStub);
-  ConnectParam(n.vertex, "rect", &n.rect);
-  ConnectParam(n.fragment, "image", &n.image);
-  n.pass.vertexShader.Connect(&n.vertex);
-  n.pass.fragmentShader.Connect(&n.fragment);
-  n.pass.faceMode.DefaultNode().SetValue(kFaceModeNone);
-  n.pass.blending.DefaultNode().SetValue(kBlendingAlpha);
-  // The text goes over the finished picture: the window's depth buffer holds
-  // whatever the frame, or the last overlay, left there.
-  n.pass.renderState.depthTest = false;
-  n.material.solidPass.Connect(&n.pass);
-  n.drawable.mesh.Connect(&n.quad);
-  n.drawable.material.Connect(&n.material);
-}
+StatusOverlay::StatusOverlay() : quad_(std::make_unique<OverlayQuad>()) {}
 
 StatusOverlay::~StatusOverlay() = default;
 
@@ -139,21 +58,9 @@ void StatusOverlay::SetLines(const std::vector<std::string>& lines, const std::v
       }
     }
   }
-  Texture* old = *nodes_->image.GetValue();
-  nodes_->image.SetValue(
-      resourceManager->CreateTexture(width, height, TextureFormat::RGBA8, pixels.get(), false, false));
-  resourceManager->DeleteTexture(old);
-  textureWidth_ = width;
-  textureHeight_ = height;
+  quad_->SetPicture(pixels.get(), width, height);
 }
 
 void StatusOverlay::Draw(RenderTarget& screen) {
-  if (lines_.empty()) return;
-  const float w = static_cast<float>(screen.Width()), h = static_cast<float>(screen.Height());
-  nodes_->rect.SetValue(
-      {-1 + 2 * kMargin / w, 1 - 2 * (kMargin + textureHeight_) / h, 2 * textureWidth_ / w, 2 * textureHeight_ / h});
-  GlobalUniforms& globals = nodes_->globals;
-  globals.gDirectToScreen = 1.0f;
-  screen.BindScreen(globals);
-  nodes_->drawable.Draw(globals, RenderStage::Solid, PrimitiveType::Triangles);
+  if (!lines_.empty()) quad_->Draw(screen, kMargin, kMargin);
 }

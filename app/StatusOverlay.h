@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+class OverlayQuad;
 class RenderTarget;
 
 // Lines of text in the top-left corner of the screen, drawn over the
-// finished picture through the engine's own pass, material and drawable
-// with the built-in font. Needs the engine started.
+// finished picture with the built-in font. Needs the engine started.
 class StatusOverlay {
  public:
   StatusOverlay();
@@ -24,10 +24,7 @@ class StatusOverlay {
   void Draw(RenderTarget& screen);
 
  private:
-  struct Nodes;
-  std::unique_ptr<Nodes> nodes_;
+  std::unique_ptr<OverlayQuad> quad_;
   std::vector<std::string> lines_;
   std::vector<bool> isError_;
-  int textureWidth_ = 0;
-  int textureHeight_ = 0;
 };

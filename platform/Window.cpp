@@ -15,9 +15,12 @@ struct Window::Impl {
   bool escapePressed = false;
   std::vector<Key> keyPresses;
 
+  std::vector<MouseEvent> mouseEvents;
+
   static int WatchEvents(void* user, SDL_Event* event) {
-    if (event->type != SDL_KEYDOWN) return 1;
     auto* impl = static_cast<Impl*>(user);
+    impl->WatchMouse(*event);
+    if (event->type != SDL_KEYDOWN) return 1;
     if (event->key.keysym.scancode == SDL_SCANCODE_ESCAPE) impl->escapePressed = true;
     std::optional<Key> key = TransportKey(event->key.keysym.scancode);
     // Nobody may be taking presses; a stalled reader must not grow the list.
@@ -26,6 +29,40 @@ struct Window::Impl {
   }
 
   static constexpr size_t kMaxPendingKeys = 64;
+  static constexpr size_t kMaxPendingMouseEvents = 256;
+
+  void WatchMouse(const SDL_Event& event) {
+    const bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+    MouseEvent mouse{MouseEvent::Kind::Press};
+    mouse.shift = shift;
+    switch (event.type) {
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        mouse.kind = event.type == SDL_MOUSEBUTTONDOWN ? MouseEvent::Kind::Press : MouseEvent::Kind::Release;
+        mouse.button = event.button.button == SDL_BUTTON_LEFT    ? MouseEvent::Button::Left
+                       : event.button.button == SDL_BUTTON_RIGHT ? MouseEvent::Button::Right
+                                                                 : MouseEvent::Button::None;
+        mouse.x = event.button.x;
+        mouse.y = event.button.y;
+        break;
+      case SDL_MOUSEMOTION:
+        if (!(event.motion.state & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK))) return;
+        mouse.kind = MouseEvent::Kind::Drag;
+        mouse.button = event.motion.state & SDL_BUTTON_LMASK ? MouseEvent::Button::Left : MouseEvent::Button::Right;
+        mouse.x = event.motion.x;
+        mouse.y = event.motion.y;
+        // Only where the pointer is now matters.
+        if (!mouseEvents.empty() && mouseEvents.back().kind == MouseEvent::Kind::Drag) mouseEvents.pop_back();
+        break;
+      case SDL_MOUSEWHEEL:
+        mouse.kind = MouseEvent::Kind::Wheel;
+        mouse.wheel = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        SDL_GetMouseState(&mouse.x, &mouse.y);
+        break;
+      default: return;
+    }
+    if (mouseEvents.size() < kMaxPendingMouseEvents) mouseEvents.push_back(mouse);
+  }
 
   static std::optional<Key> TransportKey(SDL_Scancode code) {
     switch (code) {
@@ -35,6 +72,12 @@ struct Window::Impl {
       case SDL_SCANCODE_PAGEUP: return Key::PageUp;
       case SDL_SCANCODE_PAGEDOWN: return Key::PageDown;
       case SDL_SCANCODE_HOME: return Key::Home;
+      case SDL_SCANCODE_L: return Key::Loop;
+      case SDL_SCANCODE_LEFTBRACKET: return Key::Slower;
+      case SDL_SCANCODE_RIGHTBRACKET: return Key::Faster;
+      case SDL_SCANCODE_F12: return Key::SaveFrame;
+      case SDL_SCANCODE_F1: return Key::Help;
+      case SDL_SCANCODE_TAB: return Key::Timeline;
       default: return std::nullopt;
     }
   }
@@ -128,6 +171,12 @@ std::vector<Key> Window::TakeKeyPresses() {
   std::vector<Key> presses;
   presses.swap(impl_->keyPresses);
   return presses;
+}
+
+std::vector<MouseEvent> Window::TakeMouseEvents() {
+  std::vector<MouseEvent> events;
+  events.swap(impl_->mouseEvents);
+  return events;
 }
 
 void Window::SetTitle(const std::string& utf8) { SDL_SetWindowTitle(impl_->window, utf8.c_str()); }

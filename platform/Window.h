@@ -13,8 +13,21 @@ struct WindowOptions {
   int height = 0;
 };
 
-// The keys the development mode's transport listens to.
-enum class Key { Space, Left, Right, PageUp, PageDown, Home };
+// The keys the development mode listens to.
+enum class Key { Space, Left, Right, PageUp, PageDown, Home, Loop, Slower, Faster, SaveFrame, Help, Timeline };
+
+// A mouse button pressed or released, the pointer moved while a button is
+// held, or the wheel turned; in window pixels from the top-left corner.
+struct MouseEvent {
+  enum class Kind { Press, Release, Drag, Wheel };
+  enum class Button { None, Left, Right };
+  Kind kind;
+  Button button = Button::None;
+  int x = 0;
+  int y = 0;
+  int wheel = 0;  // notches, away from the user positive
+  bool shift = false;
+};
 
 // A window with a double-buffered OpenGL compatibility-profile context made
 // current on the calling thread.
@@ -37,8 +50,11 @@ class Window {
   void WaitForEvent(int milliseconds);
   // Down now, or pressed since the last call.
   bool IsEscapeDown();
-  // Transport keys pressed since the last call, in order; key repeat counts.
+  // Keys pressed since the last call, in order; key repeat counts.
   std::vector<Key> TakeKeyPresses();
+  // Mouse events since the last call, in order; moves while a button is
+  // held come as one Drag to where the pointer is now.
+  std::vector<MouseEvent> TakeMouseEvents();
   void SetTitle(const std::string& utf8);
 
  private:

@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "app/DevSession.h"
+#include "app/Engine.h"
+#include "app/TimelineStrip.h"
 #include "core/Document.h"
 #include "platform/Audio.h"
 #include "render/RenderTarget.h"
@@ -25,14 +28,31 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 constexpr float kBeatsPerSecond = 135.0f / 60.0f;  // the production's tempo
+// The output takes the music a buffer of 2048 samples at a time, so a
+// stream that starts playing is that far along at once.
+constexpr float kMusicBufferBeats = 2048.0f / 44100 * kBeatsPerSecond;
 constexpr const char* kBlendStub = "postprocess/gaussianblur-blend-msaa.shader";
 constexpr const char* kBlendOutput = "GBufferTargetA = vec4(color, 1.0);";
 constexpr const char* kMagentaOutput = "GBufferTargetA = vec4(1.0, 0.0, 1.0, 1.0);";
-// Below the status text, which covers the top of the picture.
-constexpr int kProbeX = kWidth / 2;
-constexpr int kProbeY = 20;
+// Right of the status text and the errors, which cover the top left of the
+// picture, above the timeline strip along the bottom; rows count from the
+// bottom.
+constexpr int kProbeX = kWidth - 6;
+constexpr int kProbeY = kHeight - 45;
 constexpr int kCornerWidth = 200;
 constexpr int kCornerHeight = 40;
+
+// The RGB rows of a PNG the player wrote, top row first.
+std::vector<uint8_t> ReadPngRgb(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<uint8_t> rgb;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return rgb;
+  image.format = PNG_FORMAT_RGB;
+  rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
+  return rgb;
+}
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path);
@@ -73,11 +93,34 @@ class DevSessionTest : public ::testing::Test {
     session_ = std::make_unique<DevSession>(files, audio_, music, [this] { return now_ += loadMs_; });
     return *session_;
   }
-  void Frame(uint32_t advanceMs = 40) {
+  // The beats the music plays in real time while the frame draws.
+  float Frame(uint32_t advanceMs = 40, const std::vector<platform::Key>& keys = {}) {
     now_ += advanceMs;
-    session_->Frame(kit_->Target(), {});
+    auto began = std::chrono::steady_clock::now();
+    session_->Frame(kit_->Target(), keys);
+    return std::chrono::duration<float>(std::chrono::steady_clock::now() - began).count() * kBeatsPerSecond;
   }
   std::vector<uint8_t> Probe() { return kit_->Pixel(kProbeX, kProbeY); }
+  // A pixel of the timeline strip, `row` rows below its top edge.
+  std::vector<uint8_t> StripPixel(int x, int row) {
+    std::vector<uint8_t> picture = kit_->ReadOutput();
+    const size_t at = (static_cast<size_t>(TimelineStrip::kHeight - 1 - row) * kWidth + x) * 4;
+    return {picture[at], picture[at + 1], picture[at + 2]};
+  }
+  // A row inside the clip boxes of a lane, below their labels.
+  static int LaneRow(int track) { return TimelineStrip::kRulerHeight + track * TimelineStrip::kLaneHeight + 9; }
+  static bool IsClip(const std::vector<uint8_t>& rgb) { return rgb[2] > rgb[0] + 60; }
+  static bool IsPlayhead(const std::vector<uint8_t>& rgb) { return rgb[0] > 240 && rgb[1] > 240 && rgb[2] > 240; }
+  // A click, or a drag from `x` to `toX`, on the strip's lanes.
+  static std::vector<platform::MouseEvent> Drag(
+      int x, int toX, bool shift = false, platform::MouseEvent::Button button = platform::MouseEvent::Button::Left) {
+    using Kind = platform::MouseEvent::Kind;
+    const int y = kHeight - TimelineStrip::kHeight / 2;
+    return {{Kind::Press, button, x, y, 0, shift},
+            {Kind::Drag, button, toX, y, 0, shift},
+            {Kind::Release, button, toX, y, 0, shift}};
+  }
+  int XAt(float beat) { return session_->Strip().XAtBeat(beat, kWidth); }
   platform::AudioOutput::Stream OpenMusic() {
     SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
     SDL_setenv("SDL_DISKAUDIOFILE", (folder_ / "out.raw").string().c_str(), 1);
@@ -310,6 +353,128 @@ TEST_F(DevSessionTest, APausedSessionDrawsOnlyWhenSomethingChanges) {
   session.TogglePause(now_);
   EXPECT_TRUE(session.Frame(kit_->Target(), {}));
   EXPECT_TRUE(session.Frame(kit_->Target(), {})) << "playing, every frame draws";
+}
+
+struct ClickCase {
+  const char* name;
+  float from;  // where the button goes down, in beats
+  float to;    // where it comes up
+  bool shift;
+  float beat;  // where picture and music go
+  float within;
+};
+
+class DevSessionClick : public DevSessionTest, public ::testing::WithParamInterface<ClickCase> {};
+
+// A click lands on the nearest quarter beat, with Shift where the pointer
+// is; a drag follows the pointer. The playhead is drawn there and the music
+// goes with it.
+TEST_P(DevSessionClick, SeeksPictureAndMusicToTheBeatUnderThePointer) {
+  const ClickCase& click = GetParam();
+  platform::AudioOutput::Stream music = OpenMusic();
+  DevSession& session = Start(music);
+  session.TogglePause(now_);
+  Frame();
+  session.Frame(kit_->Target(), {}, Drag(XAt(click.from), XAt(click.to), click.shift));
+  EXPECT_NEAR(session.BeatAt(now_), click.beat, click.within);
+  if (!click.shift) EXPECT_EQ(session.BeatAt(now_) * 4, std::round(session.BeatAt(now_) * 4));
+  EXPECT_NEAR(MusicBeat(music), session.BeatAt(now_), 0.01f);
+  EXPECT_TRUE(IsPlayhead(StripPixel(XAt(session.BeatAt(now_)), 2)));
+  EXPECT_FALSE(IsPlayhead(StripPixel(XAt(session.BeatAt(now_)) + 3, 2)));
+  audio_.Close();
+}
+
+// The strip spans the production's 256 beats at 320 pixels: 0.8 beat a pixel.
+INSTANTIATE_TEST_SUITE_P(Table, DevSessionClick,
+                         ::testing::Values(ClickCase{"SnappedToAQuarterBeat", 100.1f, 100.1f, false, 100.0f, 0.5f},
+                                           ClickCase{"UnsnappedWithShift", 100.4f, 100.4f, true, 100.4f, 0.8f},
+                                           ClickCase{"DragToWhereItEnds", 20, 180, false, 180, 0.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DevSessionTest, AClipAddedToTheDocumentAppearsOnItsLaneAfterTheReload) {
+  DevSession& session = Start();
+  session.SeekTo(10, now_);
+  session.TogglePause(now_);
+  Frame();
+  const int x = XAt(110);
+  ASSERT_FALSE(IsClip(StripPixel(x, LaneRow(7)))) << "the lane is empty there";
+  std::string text = document_;
+  const std::string clip = R"({"node":"Clip","id":9001,"name":"Probe","slots":{"Start time":{"default":100.0},)"
+                           R"("Clip Length":{"default":20.0},"Track":{"default":7.0}}},)";
+  for (const char* list : {"\"nodes\":[", "\"nodes\": ["}) {
+    if (text.find(list) != std::string::npos) text.insert(text.find(list) + std::string(list).size(), clip);
+  }
+  for (const char* list : {"\"clips\":[", "\"clips\": ["}) {
+    if (text.find(list) != std::string::npos) text.insert(text.find(list) + std::string(list).size(), "9001,");
+  }
+  SaveByRename(folder_ / "demo.qmx", text);
+  Frame();
+  EXPECT_TRUE(IsClip(StripPixel(x, LaneRow(7)))) << "the new clip is on lane 8";
+  EXPECT_FALSE(IsClip(StripPixel(XAt(125), LaneRow(7)))) << "and ends at its end";
+}
+
+TEST_F(DevSessionTest, LoopingReturnsToTheRangeStartAndTheMusicFollows) {
+  platform::AudioOutput::Stream music = OpenMusic();
+  DevSession& session = Start(music);
+  session.SeekTo(8, now_);
+  session.Frame(kit_->Target(), {}, Drag(XAt(16), XAt(20), false, platform::MouseEvent::Button::Right));
+  EXPECT_EQ(session.Loop().start, 16);
+  EXPECT_EQ(session.Loop().end, 20);
+  EXPECT_FALSE(session.Loop().on) << "selecting a range does not loop yet";
+  session.Frame(kit_->Target(), {platform::Key::Loop});
+  EXPECT_NEAR(session.BeatAt(now_), 16, 0.01f) << "L jumps into the range";
+  Frame(1000);
+  EXPECT_NEAR(session.BeatAt(now_), 16 + kBeatsPerSecond, 0.01f);
+  const float drawn = Frame(1000);  // past 20: back to 16
+  EXPECT_NEAR(session.BeatAt(now_), 16, 0.01f);
+  EXPECT_GE(MusicBeat(music), 16 - 0.01f) << "the music went back with the picture";
+  EXPECT_LE(MusicBeat(music), 16 + drawn + kMusicBufferBeats + 0.01f) << "the music went back with the picture";
+  session.Frame(kit_->Target(), {platform::Key::Loop});
+  Frame(3000);
+  EXPECT_GT(session.BeatAt(now_), 20) << "L again plays on past the range";
+  audio_.Close();
+}
+
+TEST_F(DevSessionTest, SlowMotionHoldsTheMusicUntilFullSpeedResumesItInStep) {
+  platform::AudioOutput::Stream music = OpenMusic();
+  DevSession& session = Start(music);
+  session.SeekTo(40, now_);
+  session.Frame(kit_->Target(),
+                {platform::Key::Slower, platform::Key::Slower, platform::Key::Slower, platform::Key::Slower});
+  EXPECT_EQ(session.Speed(), 1.0f / 8) << "no slower than an eighth";
+  const float musicBefore = MusicBeat(music);
+  Frame(800);
+  EXPECT_NEAR(session.BeatAt(now_), 40 + 0.8f * kBeatsPerSecond / 8, 0.01f);
+  EXPECT_NEAR(MusicBeat(music), musicBefore, 0.01f) << "the music waits";
+  const float drawn =
+      Frame(0, {platform::Key::Faster, platform::Key::Faster, platform::Key::Faster, platform::Key::Faster});
+  EXPECT_EQ(session.Speed(), 1.0f);
+  EXPECT_GE(MusicBeat(music), session.BeatAt(now_) - 0.01f) << "and resumes in step";
+  EXPECT_LE(MusicBeat(music), session.BeatAt(now_) + drawn + kMusicBufferBeats + 0.01f) << "and resumes in step";
+  audio_.Close();
+}
+
+TEST_F(DevSessionTest, ASavedFrameEqualsACaptureOfTheSameBeat) {
+  DevSession& session = Start();
+  session.SeekTo(40.25f, now_);
+  session.TogglePause(now_);
+  Frame();
+  session.Frame(kit_->Target(), {platform::Key::SaveFrame});
+  const std::string saved = session.SavedFramePath(40.25f);
+  EXPECT_EQ(fs::path(saved).filename().string(), "demo-beat-40.25.png");
+  std::vector<uint8_t> savedRgb = ReadPngRgb(saved);
+  // What a capture of the beat draws: the movie alone, no text, no strip.
+  DrawMovie(MovieOf(session.GetDocument()), kit_->Target(), 40.25f);
+  std::vector<uint8_t> captured = kit_->ReadOutput();
+  ASSERT_EQ(savedRgb.size(), static_cast<size_t>(kWidth) * kHeight * 3);
+  size_t differing = 0;
+  for (size_t i = 0; i < static_cast<size_t>(kWidth) * kHeight; ++i) {
+    // The file's rows run top first; the read-back's bottom first.
+    const size_t row = i / kWidth, column = i % kWidth;
+    const size_t back = ((kHeight - 1 - row) * kWidth + column) * 4;
+    for (int c = 0; c < 3; ++c) differing += savedRgb[i * 3 + c] != captured[back + c];
+  }
+  EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace

@@ -49,4 +49,51 @@ TEST(Window, ACloseIsNotStuckBehindMouseMotion) {
   EXPECT_LE(frames, 5);
 }
 
+// The timeline strip follows a drag to where the pointer is now, not through
+// every step of the way; presses, releases and the wheel all count.
+TEST(Window, MouseEventsArriveInOrderWithADragAsItsLatestPosition) {
+  auto window = HiddenWindow();
+  ASSERT_TRUE(window);
+  window->TakeMouseEvents();
+  SDL_Event event{};
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.x = 3;
+  event.button.y = 30;
+  SDL_PushEvent(&event);
+  for (int x = 4; x < 20; ++x) {
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.state = SDL_BUTTON_LMASK;
+    motion.motion.x = x;
+    motion.motion.y = 30;
+    SDL_PushEvent(&motion);
+  }
+  SDL_Event hover{};
+  hover.type = SDL_MOUSEMOTION;
+  hover.motion.x = 25;
+  event.type = SDL_MOUSEBUTTONUP;
+  event.button.x = 19;
+  SDL_PushEvent(&event);
+  SDL_PushEvent(&hover);
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 2;
+  SDL_PushEvent(&wheel);
+  window->PumpOneEvent();
+
+  using Kind = platform::MouseEvent::Kind;
+  std::vector<platform::MouseEvent> events = window->TakeMouseEvents();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].kind, Kind::Press);
+  EXPECT_EQ(events[0].button, platform::MouseEvent::Button::Left);
+  EXPECT_EQ(events[0].x, 3);
+  EXPECT_EQ(events[1].kind, Kind::Drag);
+  EXPECT_EQ(events[1].x, 19);
+  EXPECT_EQ(events[2].kind, Kind::Release);
+  EXPECT_EQ(events[3].kind, Kind::Wheel);
+  EXPECT_EQ(events[3].wheel, 2);
+  EXPECT_TRUE(window->TakeMouseEvents().empty());
+}
+
 }  // namespace

@@ -1,0 +1,189 @@
+#include "app/TimelineStrip.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/OverlayQuad.h"
+#include "core/Font.h"
+#include "render/RenderTarget.h"
+#include "scene/SceneNode.h"
+#include "timeline/ClipNode.h"
+#include "timeline/MovieNode.h"
+
+namespace {
+
+// Blue, green, red, alpha: the byte order of the engine's RGBA8 textures.
+using Color = std::array<uint8_t, 4>;
+constexpr Color kBackground = {24, 20, 20, 230};
+constexpr Color kOddLane = {36, 30, 30, 230};
+constexpr Color kClip = {170, 115, 60, 255};
+constexpr Color kAfterPostprocessClip = {40, 140, 230, 255};
+constexpr Color kCopyMark = {90, 210, 70, 255};
+constexpr Color kClipEdge = {20, 20, 20, 255};
+constexpr Color kLabel = {250, 250, 250, 255};
+constexpr Color kBeatLine = {58, 58, 58, 255};
+constexpr Color kBarLine = {105, 105, 105, 255};
+constexpr Color kBarNumber = {170, 170, 170, 255};
+constexpr Color kLoop = {40, 210, 250, 255};
+constexpr Color kPlayhead = {255, 255, 255, 255};
+// How much of the loop's colour shows over what is under it, off and on.
+constexpr float kLoopTint = 0.25f;
+constexpr float kLoopOnTint = 0.45f;
+
+constexpr int kBeatsPerBar = 4;
+constexpr int kCopyMarkRows = 2;
+constexpr int kMinBeatSpacing = 4;        // pixels between beat lines, or none are drawn
+constexpr int kMinBarNumberSpacing = 28;  // pixels between bar numbers
+constexpr float kZoomPerNotch = 0.8f;
+constexpr float kMinSpan = 2.0f;  // beats across the strip at the closest zoom
+
+// Pixels top row first; handed over bottom row first, as textures want.
+class Canvas {
+ public:
+  Canvas(int width, int height) : width_(width), height_(height), texels_(static_cast<size_t>(width) * height * 4) {}
+
+  void Fill(int left, int top, int right, int bottom, const Color& color, float opacity = 1.0f) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, width_);
+    bottom = std::min(bottom, height_);
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        uint8_t* texel = &texels_[(static_cast<size_t>(height_ - 1 - y) * width_ + x) * 4];
+        for (int c = 0; c < 3; ++c) texel[c] = static_cast<uint8_t>(texel[c] + (color[c] - texel[c]) * opacity);
+        texel[3] = std::max(texel[3], color[3]);
+      }
+    }
+  }
+
+  // Text from `left` with its top row at `top`, cut off at `right`.
+  void Text(int left, int top, const std::string& text, const Color& color, int right) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const int x0 = left + static_cast<int>(i) * font::kAdvance;
+      if (x0 + font::kGlyphWidth > right) return;
+      const uint8_t* rows = font::Glyph(text[i]);
+      if (!rows) continue;
+      for (int row = 0; row < font::kGlyphHeight; ++row) {
+        for (int column = 0; column < font::kGlyphWidth; ++column) {
+          if (rows[row] & (0x10 >> column)) Fill(x0 + column, top + row, x0 + column + 1, top + row + 1, color);
+        }
+      }
+    }
+  }
+
+  std::vector<uint8_t> Take() { return std::move(texels_); }
+
+ private:
+  int width_;
+  int height_;
+  std::vector<uint8_t> texels_;
+};
+
+bool IsSet(const FloatSlot& flag) { return flag.GetValue() >= 0.5f; }
+
+std::string LabelOf(ClipNode* clip) {
+  SceneNode* scene = clip->scene.Get();
+  if (scene && !scene->GetName().empty()) return scene->GetName();
+  return clip->GetName();
+}
+
+// The smallest power of two of `unit`s whose spacing is at least `minimum`.
+float GridStep(float pixelsPerUnit, float unit, int minimum) {
+  float step = unit;
+  while (step * pixelsPerUnit / unit < minimum) step *= 2;
+  return step;
+}
+
+}  // namespace
+
+std::vector<ClipBox> ClipBoxesOf(MovieNode* movie) {
+  std::vector<ClipBox> boxes;
+  if (!movie) return boxes;
+  for (int track = 0; track < MovieNode::kTrackCount; ++track) {
+    for (ClipNode* clip : movie->GetTrack(track)) {
+      const float start = clip->startTime.GetValue();
+      const float end = start + clip->clipLength.GetValue();
+      if (!std::isfinite(start) || !std::isfinite(end)) continue;
+      boxes.push_back(
+          {track, start, end, LabelOf(clip), IsSet(clip->afterPostprocess), IsSet(clip->copyToSecondaryBuffer)});
+    }
+  }
+  return boxes;
+}
+
+TimelineStrip::TimelineStrip() : quad_(std::make_unique<OverlayQuad>()) {}
+
+TimelineStrip::~TimelineStrip() = default;
+
+void TimelineStrip::SetClips(std::vector<ClipBox> clips, float movieLength) {
+  clips_ = std::move(clips);
+  const float length = movieLength > 0 ? movieLength : 1.0f;
+  if (length != length_) {
+    first_ = 0;
+    last_ = length;
+  }
+  length_ = length;
+}
+
+float TimelineStrip::BeatAtX(int x, int width) const {
+  return first_ + static_cast<float>(x) / static_cast<float>(std::max(width, 1)) * (last_ - first_);
+}
+
+int TimelineStrip::XAtBeat(float beat, int width) const {
+  return static_cast<int>(std::floor((beat - first_) / (last_ - first_) * static_cast<float>(width)));
+}
+
+void TimelineStrip::Zoom(int notches, int x, int width) {
+  const float anchor = BeatAtX(x, width);
+  const float span = std::clamp((last_ - first_) * std::pow(kZoomPerNotch, static_cast<float>(notches)),
+                                std::min(kMinSpan, length_), length_);
+  const float share = (anchor - first_) / (last_ - first_);
+  first_ = std::clamp(anchor - share * span, 0.0f, length_ - span);
+  last_ = first_ + span;
+}
+
+void TimelineStrip::Draw(RenderTarget& screen, float playhead, const LoopRange& loop) {
+  const std::vector<uint8_t> texels = Paint(screen.Width(), playhead, loop);
+  quad_->SetPicture(texels.data(), screen.Width(), kHeight);
+  quad_->Draw(screen, 0, screen.Height() - kHeight);
+}
+
+std::vector<uint8_t> TimelineStrip::Paint(int width, float playhead, const LoopRange& loop) const {
+  Canvas canvas(width, kHeight);
+  canvas.Fill(0, 0, width, kHeight, kBackground);
+  for (int lane = 1; lane < MovieNode::kTrackCount; lane += 2) {
+    const int top = kRulerHeight + lane * kLaneHeight;
+    canvas.Fill(0, top, width, top + kLaneHeight, kOddLane);
+  }
+  // The grid: beats where they are far enough apart, bars, bar numbers.
+  const float pixelsPerBeat = static_cast<float>(width) / (last_ - first_);
+  const bool beatLines = pixelsPerBeat >= kMinBeatSpacing;
+  const float barStep = GridStep(pixelsPerBeat * kBeatsPerBar, kBeatsPerBar, kMinBeatSpacing);
+  const float numberStep = GridStep(pixelsPerBeat * kBeatsPerBar, kBeatsPerBar, kMinBarNumberSpacing);
+  const float step = beatLines ? 1.0f : barStep;
+  for (float beat = std::floor(first_ / step) * step; beat <= last_; beat += step) {
+    const bool bar = std::fmod(beat, barStep) == 0;
+    if (!bar && !beatLines) continue;
+    const int x = XAtBeat(beat, width);
+    canvas.Fill(x, bar ? 0 : kRulerHeight, x + 1, kHeight, bar ? kBarLine : kBeatLine);
+    if (std::fmod(beat, numberStep) == 0) {
+      canvas.Text(x + 2, 2, std::to_string(static_cast<int>(beat) / kBeatsPerBar + 1), kBarNumber, width);
+    }
+  }
+  for (const ClipBox& clip : clips_) {
+    const int left = XAtBeat(clip.start, width), right = std::max(XAtBeat(clip.end, width), left + 1);
+    const int top = kRulerHeight + clip.track * kLaneHeight + 1, bottom = top + kLaneHeight - 1;
+    canvas.Fill(left, top, right, bottom, clip.afterPostprocess ? kAfterPostprocessClip : kClip);
+    if (clip.copyToSecondary) canvas.Fill(left, top, right, top + kCopyMarkRows, kCopyMark);
+    canvas.Fill(left, top, left + 1, bottom, kClipEdge);
+    canvas.Text(std::max(left, 0) + 2, top + (kLaneHeight - 1 - font::kGlyphHeight) / 2, clip.label, kLabel, right - 1);
+  }
+  if (loop.IsSet()) {
+    canvas.Fill(XAtBeat(loop.start, width), 0, XAtBeat(loop.end, width) + 1, kHeight, kLoop,
+                loop.on ? kLoopOnTint : kLoopTint);
+  }
+  const int x = XAtBeat(playhead, width);
+  canvas.Fill(x, 0, x + 1, kHeight, kPlayhead);
+  return canvas.Take();
+}
