@@ -131,7 +131,10 @@ float TimelineStrip::BeatAtX(int x, int width) const {
 }
 
 int TimelineStrip::XAtBeat(float beat, int width) const {
-  return static_cast<int>(std::floor((beat - first_) / (last_ - first_) * static_cast<float>(width)));
+  // A clip of a document may end a billion beats on; what is off the strip
+  // is one pixel off it.
+  const double x = std::floor((static_cast<double>(beat) - first_) / (last_ - first_) * width);
+  return static_cast<int>(std::clamp(x, -1.0, static_cast<double>(width) + 1));
 }
 
 void TimelineStrip::Zoom(int notches, int x, int width) {
