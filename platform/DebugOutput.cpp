@@ -27,12 +27,13 @@ void WriteStandardError(const wchar_t* text) {
 // a redirected standard error gets the line too. A console is written in
 // UTF-16, since it does not read UTF-8 unless told to.
 void WriteDebugOutput(const wchar_t* text) {
-  std::wstring line = std::wstring(text) + L"\n";
-  OutputDebugStringW(line.c_str());
+  OutputDebugStringW(text);
+  OutputDebugStringW(L"\n");
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
   DWORD mode = 0, written = 0;
   if (GetConsoleMode(error, &mode)) {
+    const std::wstring line = std::wstring(text) + L"\n";
     std::fflush(stderr);
     WriteConsoleW(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     return;
