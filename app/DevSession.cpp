@@ -217,7 +217,8 @@ void DevSession::ApplyMouse(const platform::MouseEvent& event, int width, int he
     pictureStale_ = pictureStale_ || onStrip;
     return;
   }
-  const float exact = strip_->BeatAtX(event.x, width);
+  // A drag may go on past the window's edges.
+  const float exact = std::clamp(strip_->BeatAtX(event.x, width), 0.0f, MovieLength());
   const float beat = event.shift ? exact : std::round(exact * kSnapsPerBeat) / kSnapsPerBeat;
   if (event.kind == Kind::Press && onStrip) {
     drag_ = event.button == Button::Left ? Drag::Seek : event.button == Button::Right ? Drag::Loop : Drag::None;

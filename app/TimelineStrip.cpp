@@ -147,6 +147,8 @@ void TimelineStrip::Zoom(int notches, int x, int width) {
 }
 
 void TimelineStrip::Draw(RenderTarget& screen, float playhead, const LoopRange& loop) {
+  // A minimised window can be no pixels wide.
+  if (screen.Width() <= 0 || screen.Height() < kHeight) return;
   const std::vector<uint8_t> texels = Paint(screen.Width(), playhead, loop);
   quad_->SetPicture(texels.data(), screen.Width(), kHeight);
   quad_->Draw(screen, 0, screen.Height() - kHeight);

@@ -388,7 +388,8 @@ TEST_P(DevSessionClick, SeeksPictureAndMusicToTheBeatUnderThePointer) {
 INSTANTIATE_TEST_SUITE_P(Table, DevSessionClick,
                          ::testing::Values(ClickCase{"SnappedToAQuarterBeat", 100.1f, 100.1f, false, 100.0f, 0.5f},
                                            ClickCase{"UnsnappedWithShift", 100.4f, 100.4f, true, 100.4f, 0.8f},
-                                           ClickCase{"DragToWhereItEnds", 20, 180, false, 180, 0.5f}),
+                                           ClickCase{"DragToWhereItEnds", 20, 180, false, 180, 0.5f},
+                                           ClickCase{"DragPastTheLeftEdge", 20, -40, false, 0, 0.001f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DevSessionTest, AClipAddedToTheDocumentAppearsOnItsLaneAfterTheReload) {
@@ -417,6 +418,8 @@ TEST_F(DevSessionTest, LoopingReturnsToTheRangeStartAndTheMusicFollows) {
   platform::AudioOutput::Stream music = OpenMusic();
   DevSession& session = Start(music);
   session.SeekTo(8, now_);
+  session.Frame(kit_->Target(), {}, Drag(XAt(8), -30, false, platform::MouseEvent::Button::Right));
+  EXPECT_EQ(session.Loop().start, 0) << "a range dragged past the edge starts at the movie's start";
   session.Frame(kit_->Target(), {}, Drag(XAt(16), XAt(20), false, platform::MouseEvent::Button::Right));
   EXPECT_EQ(session.Loop().start, 16);
   EXPECT_EQ(session.Loop().end, 20);
