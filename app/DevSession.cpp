@@ -116,7 +116,11 @@ bool DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& k
   isError.resize(lines.size(), true);
   overlay_->SetLines(lines, isError);
   overlay_->Draw(screen);
-  if (stripShown_) strip_->Draw(screen, beat, loop_);
+  if (stripShown_) {
+    // Not while a drag holds the view still under the pointer.
+    if (drag_ == Drag::None) strip_->Follow(beat);
+    strip_->Draw(screen, beat, loop_);
+  }
   return true;
 }
 

@@ -37,6 +37,8 @@ constexpr int kMinBeatSpacing = 4;        // pixels between beat lines, or none 
 constexpr int kMinBarNumberSpacing = 28;  // pixels between bar numbers
 constexpr float kZoomPerNotch = 0.8f;
 constexpr float kMinSpan = 2.0f;  // beats across the strip at the closest zoom
+// Where a followed playhead lands, as a share of the view from its left.
+constexpr float kFollowLead = 0.1f;
 
 // Pixels top row first; handed over bottom row first, as textures want.
 class Canvas {
@@ -143,6 +145,13 @@ void TimelineStrip::Zoom(int notches, int x, int width) {
                                 std::min(kMinSpan, length_), length_);
   const float share = (anchor - first_) / (last_ - first_);
   first_ = std::clamp(anchor - share * span, 0.0f, length_ - span);
+  last_ = first_ + span;
+}
+
+void TimelineStrip::Follow(float beat) {
+  if (beat >= first_ && beat < last_) return;
+  const float span = last_ - first_;
+  first_ = std::clamp(beat - span * kFollowLead, 0.0f, length_ - span);
   last_ = first_ + span;
 }
 

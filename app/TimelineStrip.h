@@ -53,6 +53,9 @@ class TimelineStrip {
   // Zooms in by `notches` of the wheel (out when negative), keeping the beat
   // under `x` where it is.
   void Zoom(int notches, int x, int width);
+  // Pages the view on when `beat` has left it, as a playing movie does, so
+  // the playhead stays in sight.
+  void Follow(float beat);
   // Along the bottom of `screen`.
   void Draw(RenderTarget& screen, float playhead, const LoopRange& loop);
 

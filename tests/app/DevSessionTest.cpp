@@ -392,6 +392,22 @@ INSTANTIATE_TEST_SUITE_P(Table, DevSessionClick,
                                            ClickCase{"DragPastTheLeftEdge", 20, -40, false, 0, 0.001f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DevSessionTest, AZoomedStripPagesOnToKeepThePlayheadInSight) {
+  DevSession& session = Start();
+  session.SeekTo(10, now_);
+  Frame();
+  const int y = kHeight - TimelineStrip::kHeight / 2;
+  session.Frame(kit_->Target(), {},
+                {{platform::MouseEvent::Kind::Wheel, platform::MouseEvent::Button::None, 0, y, 12}});
+  ASSERT_GT(XAt(12) - XAt(2), kWidth / 4) << "zoomed in to a few bars";
+  session.SeekTo(150, now_);
+  Frame();
+  const int x = XAt(session.BeatAt(now_));
+  EXPECT_GE(x, 0);
+  EXPECT_LT(x, kWidth);
+  EXPECT_TRUE(IsPlayhead(StripPixel(x, 2))) << "the playhead is drawn where the strip now is";
+}
+
 TEST_F(DevSessionTest, AClipAddedToTheDocumentAppearsOnItsLaneAfterTheReload) {
   DevSession& session = Start();
   session.SeekTo(10, now_);
