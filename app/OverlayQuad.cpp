@@ -3,6 +3,7 @@
 #include "core/ValueNode.h"
 #include "render/GlobalUniforms.h"
 #include "render/Mesh.h"
+#include "render/OpenGLAPI.h"
 #include "render/RenderTarget.h"
 #include "render/ResourceManager.h"
 #include "render/Texture.h"
@@ -39,6 +40,7 @@ constexpr float kQuad[] = {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 0,
 constexpr uint32_t kQuadIndices[] = {0, 1, 2, 0, 2, 3};
 constexpr float kFaceModeNone = 0.5f;
 constexpr float kBlendingAlpha = 0.0f;
+
 void ConnectParam(StubNode& stub, const char* name, Node* value) {
   stub.Update();
   for (const auto& [param, slot] : stub.GetParamSlots()) {
@@ -93,8 +95,14 @@ OverlayQuad::~OverlayQuad() = default;
 
 void OverlayQuad::SetPicture(const uint8_t* texels, int width, int height) {
   Texture* old = *nodes_->image.GetValue();
-  nodes_->image.SetValue(resourceManager->CreateTexture(width, height, TextureFormat::RGBA8, texels, false, false));
-  resourceManager->DeleteTexture(old);
+  // The strip is painted anew every frame at the same size: its texture
+  // takes the new texels in place.
+  if (old && old->width == width && old->height == height) {
+    openGLAPI->UploadTexture(old->name, width, height, TextureFormat::RGBA8, texels);
+  } else {
+    nodes_->image.SetValue(resourceManager->CreateTexture(width, height, TextureFormat::RGBA8, texels, false, false));
+    resourceManager->DeleteTexture(old);
+  }
   width_ = width;
   height_ = height;
 }

@@ -1,8 +1,8 @@
 #include "app/StatusOverlay.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "app/Canvas.h"
 #include "app/OverlayQuad.h"
 #include "core/Font.h"
 
@@ -12,10 +12,9 @@ constexpr int kScale = 2;        // texels per font pixel, drawn one texel per s
 constexpr int kPadding = 4;      // texels around the text
 constexpr int kLineSpacing = 3;  // font pixels between lines
 constexpr int kMargin = 8;       // screen pixels from the corner
-// Blue, green, red, alpha: the byte order of the engine's RGBA8 textures.
-constexpr uint8_t kBackground[4] = {0, 0, 0, 170};
-constexpr uint8_t kTextColor[4] = {255, 255, 255, 255};
-constexpr uint8_t kErrorColor[4] = {110, 110, 255, 255};
+constexpr Canvas::Color kBackground = {0, 0, 0, 170};
+constexpr Canvas::Color kTextColor = {255, 255, 255, 255};
+constexpr Canvas::Color kErrorColor = {110, 110, 255, 255};
 
 }  // namespace
 
@@ -37,28 +36,13 @@ void StatusOverlay::SetLines(const std::vector<std::string>& lines, const std::v
   const int lineHeight = (font::kGlyphHeight + kLineSpacing) * kScale;
   const int width = static_cast<int>(longest) * font::kAdvance * kScale + 2 * kPadding;
   const int height = static_cast<int>(lines.size()) * lineHeight + 2 * kPadding;
-  std::unique_ptr<uint8_t[]> pixels(new uint8_t[static_cast<size_t>(width) * height * 4]);
-  for (int i = 0; i < width * height; ++i) std::memcpy(&pixels[i * 4], kBackground, 4);
+  Canvas canvas(width, height);
+  canvas.Fill(0, 0, width, height, kBackground);
   for (size_t l = 0; l < lines.size(); ++l) {
-    const uint8_t* color = l < isError.size() && isError[l] ? kErrorColor : kTextColor;
-    // Rows run bottom up in the texture; the first line goes on top.
-    const int top = height - kPadding - static_cast<int>(l) * lineHeight;
-    for (size_t c = 0; c < lines[l].size(); ++c) {
-      const uint8_t* rows = font::Glyph(lines[l][c]);
-      if (!rows) continue;
-      for (int row = 0; row < font::kGlyphHeight; ++row) {
-        for (int column = 0; column < font::kGlyphWidth; ++column) {
-          if (!(rows[row] & (0x10 >> column))) continue;
-          for (int s = 0; s < kScale * kScale; ++s) {
-            int x = kPadding + (static_cast<int>(c) * font::kAdvance + column) * kScale + s % kScale;
-            int y = top - (row + 1) * kScale + s / kScale;
-            std::memcpy(&pixels[(static_cast<size_t>(y) * width + x) * 4], color, 4);
-          }
-        }
-      }
-    }
+    const Canvas::Color& color = l < isError.size() && isError[l] ? kErrorColor : kTextColor;
+    canvas.Text(kPadding, kPadding + static_cast<int>(l) * lineHeight, lines[l], color, width, kScale);
   }
-  quad_->SetPicture(pixels.get(), width, height);
+  quad_->SetPicture(canvas.Texels(), width, height);
 }
 
 void StatusOverlay::Draw(RenderTarget& screen) {

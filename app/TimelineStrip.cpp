@@ -1,9 +1,9 @@
 #include "app/TimelineStrip.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
+#include "app/Canvas.h"
 #include "app/OverlayQuad.h"
 #include "core/Font.h"
 #include "render/RenderTarget.h"
@@ -13,8 +13,7 @@
 
 namespace {
 
-// Blue, green, red, alpha: the byte order of the engine's RGBA8 textures.
-using Color = std::array<uint8_t, 4>;
+using Color = Canvas::Color;
 constexpr Color kBackground = {24, 20, 20, 230};
 constexpr Color kOddLane = {36, 30, 30, 230};
 constexpr Color kClip = {170, 115, 60, 255};
@@ -39,48 +38,6 @@ constexpr float kZoomPerNotch = 0.8f;
 constexpr float kMinSpan = 2.0f;  // beats across the strip at the closest zoom
 // Where a followed playhead lands, as a share of the view from its left.
 constexpr float kFollowLead = 0.1f;
-
-// Pixels top row first; handed over bottom row first, as textures want.
-class Canvas {
- public:
-  Canvas(int width, int height) : width_(width), height_(height), texels_(static_cast<size_t>(width) * height * 4) {}
-
-  void Fill(int left, int top, int right, int bottom, const Color& color, float opacity = 1.0f) {
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, width_);
-    bottom = std::min(bottom, height_);
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) {
-        uint8_t* texel = &texels_[(static_cast<size_t>(height_ - 1 - y) * width_ + x) * 4];
-        for (int c = 0; c < 3; ++c) texel[c] = static_cast<uint8_t>(texel[c] + (color[c] - texel[c]) * opacity);
-        texel[3] = std::max(texel[3], color[3]);
-      }
-    }
-  }
-
-  // Text from `left` with its top row at `top`, cut off at `right`.
-  void Text(int left, int top, const std::string& text, const Color& color, int right) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      const int x0 = left + static_cast<int>(i) * font::kAdvance;
-      if (x0 + font::kGlyphWidth > right) return;
-      const uint8_t* rows = font::Glyph(text[i]);
-      if (!rows) continue;
-      for (int row = 0; row < font::kGlyphHeight; ++row) {
-        for (int column = 0; column < font::kGlyphWidth; ++column) {
-          if (rows[row] & (0x10 >> column)) Fill(x0 + column, top + row, x0 + column + 1, top + row + 1, color);
-        }
-      }
-    }
-  }
-
-  std::vector<uint8_t> Take() { return std::move(texels_); }
-
- private:
-  int width_;
-  int height_;
-  std::vector<uint8_t> texels_;
-};
 
 bool IsSet(const FloatSlot& flag) { return flag.GetValue() >= 0.5f; }
 
@@ -158,12 +115,12 @@ void TimelineStrip::Follow(float beat) {
 void TimelineStrip::Draw(RenderTarget& screen, float playhead, const LoopRange& loop) {
   // A minimised window can be no pixels wide.
   if (screen.Width() <= 0 || screen.Height() < kHeight) return;
-  const std::vector<uint8_t> texels = Paint(screen.Width(), playhead, loop);
-  quad_->SetPicture(texels.data(), screen.Width(), kHeight);
+  const Canvas canvas = Paint(screen.Width(), playhead, loop);
+  quad_->SetPicture(canvas.Texels(), canvas.Width(), canvas.Height());
   quad_->Draw(screen, 0, screen.Height() - kHeight);
 }
 
-std::vector<uint8_t> TimelineStrip::Paint(int width, float playhead, const LoopRange& loop) const {
+Canvas TimelineStrip::Paint(int width, float playhead, const LoopRange& loop) const {
   Canvas canvas(width, kHeight);
   canvas.Fill(0, 0, width, kHeight, kBackground);
   for (int lane = 1; lane < MovieNode::kTrackCount; lane += 2) {
@@ -199,5 +156,5 @@ std::vector<uint8_t> TimelineStrip::Paint(int width, float playhead, const LoopR
   }
   const int x = XAtBeat(playhead, width);
   canvas.Fill(x, 0, x + 1, kHeight, kPlayhead);
-  return canvas.Take();
+  return canvas;
 }

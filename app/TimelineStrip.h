@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class Canvas;
 class MovieNode;
 class OverlayQuad;
 class RenderTarget;
@@ -60,8 +61,7 @@ class TimelineStrip {
   void Draw(RenderTarget& screen, float playhead, const LoopRange& loop);
 
  private:
-  // RGBA8 in the engine's byte order, bottom row first.
-  std::vector<uint8_t> Paint(int width, float playhead, const LoopRange& loop) const;
+  Canvas Paint(int width, float playhead, const LoopRange& loop) const;
 
   std::unique_ptr<OverlayQuad> quad_;
   std::vector<ClipBox> clips_;

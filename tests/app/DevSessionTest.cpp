@@ -377,7 +377,9 @@ TEST_P(DevSessionClick, SeeksPictureAndMusicToTheBeatUnderThePointer) {
   Frame();
   session.Frame(kit_->Target(), {}, Drag(XAt(click.from), XAt(click.to), click.shift));
   EXPECT_NEAR(session.BeatAt(now_), click.beat, click.within);
-  if (!click.shift) EXPECT_EQ(session.BeatAt(now_) * 4, std::round(session.BeatAt(now_) * 4));
+  if (!click.shift) {
+    EXPECT_EQ(session.BeatAt(now_) * 4, std::round(session.BeatAt(now_) * 4));
+  }
   EXPECT_NEAR(MusicBeat(music), session.BeatAt(now_), 0.01f);
   EXPECT_TRUE(IsPlayhead(StripPixel(XAt(session.BeatAt(now_)), 2)));
   EXPECT_FALSE(IsPlayhead(StripPixel(XAt(session.BeatAt(now_)) + 3, 2)));

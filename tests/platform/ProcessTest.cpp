@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/Process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ChildProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("child_process_" + std::to_string(getpid()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    fs::current_path(before_);
+    fs::remove_all(folder_);
+  }
+  std::string Output() const {
+    std::ifstream in(folder_ / "echo.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path before_ = fs::current_path();
+  fs::path folder_;
+};
+
+// No shell stands between: blanks, quotes, backslashes, shell syntax and
+// UTF-8 arrive as they were given, on Windows through its quoting rules.
+TEST_F(ChildProcessTest, ArgumentsAndInputArriveAsTheyWereGiven) {
+  const std::vector<std::string> given = {
+      "plain", "two words",  "", "quote\"inside", "trailing\\", "back\\\\\"slash\\", "$HOME; echo no > x",
+      "*",     "caf\xC3\xA9"};
+  std::vector<std::string> command = {ARGUMENT_ECHO, (folder_ / "echo.txt").string()};
+  command.insert(command.end(), given.begin(), given.end());
+  auto process = platform::ChildProcess::Start(command);
+  ASSERT_TRUE(process);
+  EXPECT_TRUE(process->Write("frames", 6));
+  EXPECT_EQ(process->Finish(), 0);
+  std::string expected;
+  for (const std::string& argument : given) expected += std::to_string(argument.size()) + ":" + argument + "\n";
+  expected += "input 6:frames\n";
+  EXPECT_EQ(Output(), expected);
+  EXPECT_FALSE(fs::exists(folder_ / "x"));
+}
+
+// A production folder must not bring its own program of the name.
+TEST_F(ChildProcessTest, ABareNameIsNotLookedUpInTheWorkingFolder) {
+  const fs::path echo(ARGUMENT_ECHO);
+  const std::string name = "argument_echo_copy";
+  fs::copy_file(echo, folder_ / (name + echo.extension().string()));
+  fs::permissions(folder_ / (name + echo.extension().string()), fs::perms::owner_all);
+  fs::current_path(folder_);
+  EXPECT_FALSE(platform::ChildProcess::Start({name, (folder_ / "echo.txt").string()}));
+  EXPECT_FALSE(fs::exists(folder_ / "echo.txt"));
+}
+
+}  // namespace
