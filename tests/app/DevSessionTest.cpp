@@ -394,6 +394,30 @@ INSTANTIATE_TEST_SUITE_P(Table, DevSessionClick,
                                            ClickCase{"DragPastTheLeftEdge", 20, -40, false, 0, 0.001f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Clips drawn after post-processing and clips that copy to the secondary
+// buffer can be told apart from the rest on the strip.
+TEST_F(DevSessionTest, MarkedClipsStandOutOnTheirLanes) {
+  DevSession& session = Start();
+  session.TogglePause(now_);
+  Frame();
+  std::vector<ClipBox> clips = ClipBoxesOf(MovieOf(session.GetDocument()));
+  auto find = [&](auto wanted) { return std::find_if(clips.begin(), clips.end(), wanted); };
+  auto plain = find([](const ClipBox& c) { return !c.afterPostprocess && !c.copyToSecondary; });
+  auto after = find([](const ClipBox& c) { return c.afterPostprocess && !c.copyToSecondary; });
+  auto copy = find([](const ClipBox& c) { return c.copyToSecondary && !c.afterPostprocess; });
+  ASSERT_TRUE(plain != clips.end() && after != clips.end() && copy != clips.end()) << "the production has all three";
+  auto middle = [&](const ClipBox& c) { return (XAt(c.start) + XAt(c.end)) / 2; };
+  const int boxTop = TimelineStrip::kRulerHeight + 1;
+  std::vector<uint8_t> plainBox = StripPixel(middle(*plain), LaneRow(plain->track));
+  std::vector<uint8_t> afterBox = StripPixel(middle(*after), LaneRow(after->track));
+  EXPECT_TRUE(IsClip(plainBox));
+  EXPECT_GT(afterBox[0], afterBox[2] + 60) << "after post-processing: orange, not blue";
+  std::vector<uint8_t> copyTop = StripPixel(middle(*copy), boxTop + copy->track * TimelineStrip::kLaneHeight);
+  EXPECT_GT(copyTop[1], copyTop[0] + 60) << "copying: a green line along the top";
+  EXPECT_GT(copyTop[1], copyTop[2] + 60);
+  EXPECT_TRUE(IsClip(StripPixel(middle(*copy), LaneRow(copy->track)))) << "below it, a box like the rest";
+}
+
 TEST_F(DevSessionTest, AZoomedStripPagesOnToKeepThePlayheadInSight) {
   DevSession& session = Start();
   session.SeekTo(10, now_);
