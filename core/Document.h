@@ -1,10 +1,10 @@
 #pragma once
 
+#include <vector>
+
 #include "core/Graph.h"
 #include "core/Node.h"
 #include "core/Slot.h"
-
-#include <vector>
 
 class MovieNode;
 class PropertiesNode;
@@ -18,6 +18,7 @@ class Document : public Node {
 
   // Takes the nodes; `this` among them is skipped.
   void Adopt(const std::vector<Node*>& nodes);
+  const std::vector<Node*>& GetOwned() const { return owned_; }
 
   TypedSlot<NodeType::Graph, Graph> graphs;
   TypedSlot<NodeType::Movie, MovieNode> movie;

@@ -67,6 +67,7 @@ void Logger::AddSink(const LogSink& sink) { Instance().sinks_.insert(sink); }
 void Logger::RemoveSink(const LogSink& sink) { Instance().sinks_.erase(sink); }
 
 void Logger::Deliver(int32_t level) {
+  ++messageCount_;
   for (const LogSink& sink : sinks_) sink(LogRecord{level, wideBuffer});
 }
 

@@ -38,10 +38,13 @@ class Logger {
       __attribute__((format(printf, 3, 4)));
   // `format` is wide; "%s" and "%c" take wide arguments on every platform.
   static void PrintW(int32_t level, const wchar_t* prefix, const wchar_t* format, ...);
+  // How many messages were printed so far: tells whether a call logged.
+  static uint64_t MessageCount() { return Instance().messageCount_; }
 
  private:
   static Logger& Instance();
   void Deliver(int32_t level);
 
   std::set<LogSink> sinks_;
+  uint64_t messageCount_ = 0;
 };

@@ -11,12 +11,9 @@ constexpr int32_t kEndOfTable = -1;
 constexpr EnumEntry kTextureFormatTable[] = {
     {"RGBA8", 0}, {"RGBA16", 1}, {"RGBA16F", 2}, {"RGBA32F", 3}, {nullptr, kEndOfTable}};
 
-constexpr EnumEntry kSplineComponentTable[] = {{"base", 0},
-                                               {"noise", 1},
-                                               {"beat_spike_intensity", 3},
-                                               {"beat_spike_frequency", 2},
-                                               {"beat_quantizer", 4},
-                                               {nullptr, kEndOfTable}};
+constexpr EnumEntry kSplineComponentTable[] = {
+    {"base", 0},           {"noise", 1},          {"beat_spike_intensity", 3}, {"beat_spike_frequency", 2},
+    {"beat_quantizer", 4}, {nullptr, kEndOfTable}};
 
 }  // namespace
 

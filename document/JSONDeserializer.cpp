@@ -13,6 +13,7 @@
 #include "core/ValueSlot.h"
 #include "document/EnumMapper.h"
 #include "document/JsonMember.h"
+#include "document/PayloadSplitter.h"
 #include "shaders/StubNode.h"
 #include "timeline/FloatSplineNode.h"
 
@@ -75,9 +76,22 @@ struct LimitedParse {
   }
 };
 
-bool Parse(const std::string& text, rapidjson::Document& dom) {
+// Feeds the parse through the splitter, which builds the tree without the
+// payloads.
+struct SplitParse {
+  LimitedParse& parse;
+  PayloadSplitter& splitter;
+  bool operator()(rapidjson::Document&) { return parse(splitter); }
+};
+
+bool Parse(const std::string& text, rapidjson::Document& dom, PayloadSplitter* splitter) {
   LimitedParse parse{text, {}, false};
-  dom.Populate(parse);
+  if (splitter) {
+    SplitParse split{parse, *splitter};
+    dom.Populate(split);
+  } else {
+    dom.Populate(parse);
+  }
   if (parse.tooDeep) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
                   "Document nests deeper than %d levels at offset %zu; not loaded.", kMaxNestingDepth,
@@ -134,9 +148,15 @@ bool ReadVec4(const Value& object, Vec4* out) {
          ReadFloatMember(object, "z", &out->z) && ReadFloatMember(object, "w", &out->w);
 }
 
-JSONDeserializer::JSONDeserializer(const std::string& text) : textLength(text.size()) {
+JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading reading) : textLength(text.size()) {
   rapidjson::Document dom;
-  if (!Parse(text, dom)) return;
+  if (reading == PayloadReading::kWhileParsing) {
+    PayloadSplitter splitter(dom);
+    if (!Parse(text, dom, &splitter)) return;
+    payloads = splitter.TakePayloads();
+  } else if (!Parse(text, dom, nullptr)) {
+    return;
+  }
   const Value* nodes = dom.IsObject() ? JsonMember(dom, "nodes") : nullptr;
   if (!nodes || !nodes->IsArray()) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
@@ -183,6 +203,8 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
     skippedIds.insert(nodeId);
     return;
   }
+  auto payload = payloads.find(index);
+  currentPayload = payload == payloads.end() ? nullptr : &payload->second;
   Node* node = nodeClass->Create();
   node->SetOrigin(&nodeClass->GetName(), nodeId);
   createdNodes.push_back(node);
@@ -409,8 +431,8 @@ void JSONDeserializer::DeserializeSplineNode(const Value& entry, Node* node, int
   }
 }
 
-Document* LoadDocumentFromText(const std::string& text, bool* nodesRead) {
-  JSONDeserializer deserializer(text);
+Document* LoadDocumentFromText(const std::string& text, bool* nodesRead, PayloadReading reading) {
+  JSONDeserializer deserializer(text, reading);
   if (nodesRead) *nodesRead = deserializer.NodesRead();
   return deserializer.GetDocument();
 }

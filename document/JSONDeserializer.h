@@ -3,23 +3,30 @@
 #include <rapidjson/fwd.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "core/Math.h"
+#include "document/EntryPayload.h"
 
 class Document;
 class Node;
 class Slot;
+
+// Texture and mesh payloads are decoded from the parser's events straight
+// into their buffers; reading them from the whole parsed tree is the
+// reference that way is checked against.
+enum class PayloadReading { kWhileParsing, kFromTree };
 
 // Turns one document text into live nodes: all nodes and their payloads
 // first, then slot defaults and connections, so references may point
 // forward. Lives only for one load; the nodes outlive it.
 class JSONDeserializer {
  public:
-  explicit JSONDeserializer(const std::string& text);
+  explicit JSONDeserializer(const std::string& text, PayloadReading reading = PayloadReading::kWhileParsing);
 
   Document* GetDocument() const { return document; }
   // False when the text was refused before its nodes were read (the reason
@@ -36,6 +43,10 @@ class JSONDeserializer {
   void DeserializeMeshNode(const rapidjson::Value& entry, Node* node, int32_t id);
   void DeserializeSplineNode(const rapidjson::Value& entry, Node* node, int32_t id);
 
+  // By entry index; the entry being read has `currentPayload`, or null when
+  // its payload members are in the tree.
+  std::map<size_t, EntryPayload> payloads;
+  EntryPayload* currentPayload = nullptr;
   std::vector<Node*> createdNodes;
   std::vector<bool> entryMadeNode;
   std::unordered_map<int32_t, Node*> nodesById;
@@ -50,7 +61,8 @@ class JSONDeserializer {
 // The Document node of the text, or null when it holds none. Deleting the
 // document deletes every node of the load. `nodesRead` tells a text that
 // holds no "Document" node from one that could not be read at all.
-Document* LoadDocumentFromText(const std::string& text, bool* nodesRead = nullptr);
+Document* LoadDocumentFromText(const std::string& text, bool* nodesRead = nullptr,
+                               PayloadReading reading = PayloadReading::kWhileParsing);
 
 bool ReadVec2(const rapidjson::Value& object, Vec2* out);
 bool ReadVec3(const rapidjson::Value& object, Vec3* out);

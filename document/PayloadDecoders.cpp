@@ -1,6 +1,8 @@
 // The texture and mesh payloads of the document loader.
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -61,25 +63,23 @@ bool TextureSizeAllowed(int32_t width, int32_t height, int32_t bytesPerPixel, in
   return false;
 }
 
-// Copies up to out.size() numbers of a JSON array; the rest stay zero.
-// Returns false when an element has the wrong type (it is taken as 0).
+// The numbers of a payload array: taken over when the parse decoded them,
+// else read from the tree.
 template <typename T>
-bool ReadNumbers(const Value& array, std::vector<T>& out, bool (Value::*isType)() const) {
-  bool wellFormed = true;
-  size_t count = std::min<size_t>(array.Size(), out.size());
-  for (rapidjson::SizeType i = 0; i < count; ++i) {
-    const Value& element = array[i];
+NumberList<T> TakeNumbers(std::optional<NumberList<T>>* decoded, const Value& array, bool (Value::*isType)() const) {
+  if (decoded && *decoded) return std::move(**decoded);
+  NumberList<T> list;
+  list.values.reserve(array.Size());
+  for (const Value& element : array.GetArray()) {
     if (!(element.*isType)()) {
-      wellFormed = false;
-      continue;
-    }
-    if constexpr (std::is_same_v<T, float>) {
-      out[i] = static_cast<float>(element.GetDouble());
+      list.AppendMismatch();
+    } else if constexpr (std::is_same_v<T, float>) {
+      list.Append(static_cast<float>(element.GetDouble()));
     } else {
-      out[i] = element.GetUint();
+      list.Append(element.GetUint());
     }
   }
-  return wellFormed;
+  return list;
 }
 
 }  // namespace
@@ -108,9 +108,22 @@ void JSONDeserializer::DeserializeTextureNode(const Value& entry, Node* node, in
                   height, bytes);
     return;
   }
-  std::unique_ptr<uint8_t[]> pixels(new uint8_t[bytes]());
-  size_t decoded =
-      Base64DecodeInto(std::string_view(base64->GetString(), base64->GetStringLength()), pixels.get(), bytes);
+  if (currentPayload && currentPayload->outOfMemory) throw std::bad_alloc();
+  std::unique_ptr<uint8_t[]> pixels;
+  size_t decoded;
+  if (currentPayload && currentPayload->base64) {
+    DecodedBytes& data = *currentPayload->base64;
+    decoded = std::min(data.size, bytes);
+    if (decoded == bytes) {
+      pixels = std::move(data.data);
+    } else {
+      pixels.reset(new uint8_t[bytes]());
+      std::memcpy(pixels.get(), data.data.get(), decoded);
+    }
+  } else {
+    pixels.reset(new uint8_t[bytes]());
+    decoded = Base64DecodeInto(std::string_view(base64->GetString(), base64->GetStringLength()), pixels.get(), bytes);
+  }
   if (decoded < bytes) {
     Logger::Print(LogLevel::Warning, LOG_PREFIX(L"JSONDeserializer::DeserializeTextureNode"),
                   "Node %d: texture data holds %zu of %zu bytes; the rest is zero.", id, decoded, bytes);
@@ -154,14 +167,19 @@ void JSONDeserializer::DeserializeMeshNode(const Value& entry, Node* node, int32
                   vertexCount, indexCount);
     return;
   }
-  std::vector<float> vertexData(static_cast<size_t>(floatCount), 0.0f);
-  if (!ReadNumbers(*vertices, vertexData, &Value::IsNumber)) {
+  if (currentPayload && currentPayload->outOfMemory) throw std::bad_alloc();
+  NumberList<float> vertexList =
+      TakeNumbers(currentPayload ? &currentPayload->vertices : nullptr, *vertices, &Value::IsNumber);
+  if (!vertexList.FitTo(static_cast<size_t>(floatCount))) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeMeshNode"),
                   "Node %d: 'vertices' holds entries that are not numbers; they are taken as 0.", id);
   }
-  std::vector<uint32_t> indexData(static_cast<size_t>(indexCount), 0u);
+  std::vector<float>& vertexData = vertexList.values;
+  NumberList<uint32_t> indexList;
+  if (indices) indexList = TakeNumbers(currentPayload ? &currentPayload->indices : nullptr, *indices, &Value::IsUint);
+  bool wellFormed = indexList.FitTo(static_cast<size_t>(indexCount));
+  std::vector<uint32_t>& indexData = indexList.values;
   if (indices) {
-    bool wellFormed = ReadNumbers(*indices, indexData, &Value::IsUint);
     for (uint32_t& index : indexData) {
       // An index past the vertices would make the GPU read outside the buffer.
       if (index >= static_cast<uint32_t>(vertexCount)) {

@@ -1,7 +1,11 @@
 #include "shaders/StubNode.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
+#include "core/Logger.h"
 #include "core/MessageQueue.h"
 #include "core/NodeClass.h"
 #include "shaders/StubAnalyzer.h"
@@ -12,6 +16,30 @@ const SlotName kSource = MakeSlotName("Source");
 // Parameter slots carry a range for editing tools only.
 constexpr float kParamMinimum = 0.0f;
 constexpr float kParamMaximum = 1.0f;
+// Expired analyses are swept out whenever the cache has doubled.
+constexpr size_t kFirstSweep = 64;
+
+// Every solid material carries the same two stub texts, so an analysis is
+// shared by all stub nodes of one text while any of them holds it. Only an
+// analysis that logged nothing is shared: a text with problems reports
+// them each time it is analysed.
+std::shared_ptr<const StubMetadata> Analyse(const std::string& text) {
+  static auto* cache = new std::unordered_map<std::string, std::weak_ptr<const StubMetadata>>();
+  static size_t nextSweep = kFirstSweep;
+  auto found = cache->find(text);
+  if (found != cache->end()) {
+    if (std::shared_ptr<const StubMetadata> shared = found->second.lock()) return shared;
+  }
+  uint64_t messages = Logger::MessageCount();
+  std::shared_ptr<const StubMetadata> analysed = StubAnalyzer::FromText(text.c_str());
+  if (!analysed || Logger::MessageCount() != messages) return analysed;
+  if (cache->size() >= nextSweep) {
+    std::erase_if(*cache, [](const auto& entry) { return entry.second.expired(); });
+    nextSweep = std::max(kFirstSweep, 2 * cache->size());
+  }
+  (*cache)[text] = analysed;
+  return analysed;
+}
 
 }  // namespace
 
@@ -36,15 +64,13 @@ std::unique_ptr<Slot> StubNode::MakeParamSlot(const StubMetadata::Param& param) 
       return std::make_unique<ValueStubSlot<NodeType::Vec3>>(this, param.name, true, kParamMinimum, kParamMaximum);
     case NodeType::Vec4:
       return std::make_unique<ValueStubSlot<NodeType::Vec4>>(this, param.name, true, kParamMinimum, kParamMaximum);
-    case NodeType::Texture:
-      return std::make_unique<TextureSlot>(this, param.name, true, kParamMinimum, kParamMaximum);
-    default:
-      return nullptr;
+    case NodeType::Texture: return std::make_unique<TextureSlot>(this, param.name, true, kParamMinimum, kParamMaximum);
+    default: return nullptr;
   }
 }
 
 void StubNode::Operate() {
-  std::unique_ptr<StubMetadata> analysed = StubAnalyzer::FromText(source.GetValue().c_str());
+  std::shared_ptr<const StubMetadata> analysed = Analyse(source.GetValue());
   if (!analysed) return;
   MessageQueue::Batch batch;
   // Unregister the old parameter slots but keep them alive to carry over.

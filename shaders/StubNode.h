@@ -43,7 +43,8 @@ class StubNode : public Node {
   std::unique_ptr<Slot> MakeParamSlot(const StubMetadata::Param& param);
   bool IsParamSlot(const Slot* slot) const;
 
-  std::unique_ptr<StubMetadata> metadata_;
+  // Shared with every stub node of the same text.
+  std::shared_ptr<const StubMetadata> metadata_;
   ParamSlots paramSlots_;
   std::map<std::string, Slot*> slotsByName_;
 };

@@ -9,6 +9,7 @@
 #include "core/ValueNode.h"
 #include "document/JSONDeserializer.h"
 #include "tests/support/KeptDocuments.h"
+#include "tests/support/LoadDescription.h"
 #include "tests/support/LogCapture.h"
 #include "timeline/MovieNode.h"
 
@@ -147,6 +148,7 @@ TEST_P(JSONDeserializerMalformed, LogsOneClearErrorAndGoesOn) {
   EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
   EXPECT_EQ(errors[0].rfind("[", 0), 0u) << "house prefix";
   EXPECT_EQ(document != nullptr, c.yieldsDocument);
+  EXPECT_LOADS_ALIKE(c.text);
 }
 
 const std::string kDocument = R"({"node":"Document","id":1})";

@@ -12,16 +12,21 @@
 #include "render/Texture.h"
 #include "scene/MeshNode.h"
 #include "tests/support/KeptDocuments.h"
+#include "tests/support/LoadDescription.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
+// A document whose graph holds the node of `entry`, id 3.
+std::string DocumentWith(const std::string& entry) {
+  return R"({"nodes":[{"node":"Document","id":1,"slots":{"graphs":[2]}},)"
+         R"({"node":"Graph","id":2,"slots":{"nodes":[3]}},)" +
+         entry + "]}";
+}
+
 // Loads one payload node into a document and hands it back.
 Node* LoadNode(const std::string& entry) {
-  std::string text = R"({"nodes":[{"node":"Document","id":1,"slots":{"graphs":[2]}},)"
-                     R"({"node":"Graph","id":2,"slots":{"nodes":[3]}},)" +
-                     entry + "]}";
-  Document* document = LoadKept(text);
+  Document* document = LoadKept(DocumentWith(entry));
   if (!document) return nullptr;
   Graph* graph = document->graphs.Get(0);
   return graph->nodes.GetNodeCount() ? graph->nodes.GetNode(0) : nullptr;
@@ -107,6 +112,7 @@ TEST_P(MalformedPayload, LogsOneErrorAndLeavesTheNodeEmpty) {
   } else {
     EXPECT_EQ(static_cast<MeshNode*>(node)->GetMesh(), nullptr);
   }
+  EXPECT_LOADS_ALIKE(DocumentWith(GetParam().entry));
 }
 
 std::string TextureEntry(const std::string& size, const char* type = "RGBA8") {
@@ -156,5 +162,65 @@ TEST(MeshPayload, OutOfRangeAndMalformedEntriesBecomeZeroWithOneError) {
   EXPECT_EQ(mesh->indexData, (std::vector<uint32_t>{1, 0, 0}));
   EXPECT_EQ(reinterpret_cast<const float*>(mesh->vertexData.get())[1], 0.0f);
 }
+
+// Payload members in every shape the text may give them, decoded while
+// parsing: what the load leaves must not tell that way from reading them
+// off the whole tree.
+struct PayloadShape {
+  const char* name;
+  std::string text;
+};
+
+class PayloadShapes : public ::testing::TestWithParam<PayloadShape> {};
+
+TEST_P(PayloadShapes, LoadAlikeReadWhileParsingOrFromTheTree) { EXPECT_LOADS_ALIKE(GetParam().text); }
+
+std::string Mesh3(const std::string& vertices, const std::string& rest = "") {
+  return DocumentWith(MeshEntry(R"("format":1,"vertexcount":3,)" + rest + vertices));
+}
+
+std::string Texture2x1(const std::string& base64, const std::string& rest = "") {
+  return DocumentWith(R"({"node":"Texture","id":3,"width":2,"height":1,"type":"RGBA8",)" + rest + base64 + "}");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PayloadShapes,
+    ::testing::Values(
+        PayloadShape{"Numbers", Mesh3(R"("vertices":[0,1.5,-2,3e2,4,5,6,7,8,9,10])")},
+        PayloadShape{"IntegerKinds", Mesh3(R"("vertices":[-1,4294967295,-9007199254740993,18446744073709551615])")},
+        PayloadShape{"MismatchesWithinAndPast",
+                     Mesh3(R"("vertices":[1,null,true,"2",[3,[4]],{"x":5},6,7,8,9,"past"])")},
+        PayloadShape{"PayloadBeforeCounts",
+                     DocumentWith(MeshEntry(R"("vertices":[1,2,3,4,5,6,7,8,9],"format":1,"vertexcount":3)"))},
+        PayloadShape{"VerticesTwice", Mesh3(R"("vertices":[1,2,3],"vertices":[4,5,6])")},
+        PayloadShape{"VerticesNotAnArrayFirst", Mesh3(R"("vertices":"x","vertices":[4,5,6])")},
+        PayloadShape{"VerticesAnObject", Mesh3(R"("vertices":{"vertices":[1]})")},
+        PayloadShape{"Indices",
+                     Mesh3(R"("vertices":[1],"indices":[0,2,1,3,-1,1.0,"0",[0],4294967296],"indexcount":8)")},
+        PayloadShape{"IndicesTwice", Mesh3(R"("vertices":[1],"indices":[1],"indexcount":1,"indices":[2])")},
+        PayloadShape{"IndicesNotAnArray", Mesh3(R"("vertices":[1],"indices":7,"indexcount":1)")},
+        PayloadShape{"PayloadOfAnotherNode",
+                     DocumentWith(R"({"node":"Float","id":3,"value":1,"vertices":[1],"base64":"AAAA"})")},
+        PayloadShape{"PayloadInsideSlots",
+                     DocumentWith(R"({"node":"Float","id":3,"value":1,"slots":{"vertices":[1]}})")},
+        PayloadShape{"Pixels", Texture2x1(R"("base64":"AAD///8AAP8=")")},
+        PayloadShape{"PixelsShort", Texture2x1(R"("base64":"AAD/")")},
+        PayloadShape{"PixelsSurplus", Texture2x1(R"("base64":"AAD///8AAP8AAP8AAP8=")")},
+        PayloadShape{"PixelsStopAtABadCharacter", Texture2x1(R"("base64":"AAD/*/8AAP8=")")},
+        PayloadShape{"PixelsEscaped", Texture2x1(R"("base64":"AAD///8AAP8=")")},
+        PayloadShape{"PixelsEmpty", Texture2x1(R"("base64":"")")},
+        PayloadShape{"PixelsTwice", Texture2x1(R"("base64":"AAD///8AAP8=","base64":"//////////8=")")},
+        PayloadShape{"PixelsNotAString", Texture2x1(R"("base64":["AAAA"])")},
+        PayloadShape{"PixelsBeforeSize",
+                     DocumentWith(R"({"node":"Texture","id":3,"base64":"AAD///8AAP8=","width":2,"height":1,)"
+                                  R"("type":"RGBA8"})")},
+        PayloadShape{"EntryAnArray", R"({"nodes":[{"node":"Document","id":1},["vertices",[1]]]})"},
+        PayloadShape{"NodesTwice", R"({"nodes":[{"node":"Document","id":1,"name":"first"}],)"
+                                   R"("nodes":[{"node":"Document","id":1,"name":"second"}]})"},
+        PayloadShape{"NodesNotAnArrayThenAnArray", R"({"nodes":7,"nodes":[{"node":"Document","id":1}]})"},
+        PayloadShape{"EditorDataAlongside", R"({"editor":{"nodes":[{"vertices":[1]}]},"nodes":[)"
+                                            R"({"node":"Document","id":1}]})"},
+        PayloadShape{"BrokenAfterThePayload", Mesh3(R"("vertices":[1,2,3],)")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,9 +1,8 @@
-#include "shaders/StubNode.h"
-
 #include <gtest/gtest.h>
 
 #include "core/ValueNode.h"
 #include "shaders/StubLibrary.h"
+#include "shaders/StubNode.h"
 #include "tests/core/NodeProbe.h"
 #include "tests/shaders/StubFixture.h"
 #include "tests/support/LogCapture.h"
@@ -70,6 +69,22 @@ TEST_F(StubNodeTest, SameTextPostsNothingAndAFailedAnalysisKeepsTheOldState) {
   EXPECT_EQ(stub->GetMetadata(), before);
   EXPECT_EQ(stub->GetInputSlots().size(), 2u);
   EXPECT_TRUE(log.Contains("Shader stub has no name."));
+}
+
+TEST_F(StubNodeTest, StubsOfOneTextShareItsAnalysisButEachReportsItsProblems) {
+  StubNode* first = MakeStub(kTwoParams);
+  StubNode* second = MakeStub(kTwoParams);
+  EXPECT_EQ(first->GetMetadata(), second->GetMetadata());
+  FloatNode value;
+  Param<FloatSlot>(first, "a").Connect(&value);
+  EXPECT_TRUE(Param<FloatSlot>(second, "a").IsDefault()) << "the slots stay each stub's own";
+  const char* withProblem = ":name \"p\"\n:param float\nSHADER {}\n";
+  for (int i = 0; i < 2; ++i) {
+    LogCapture log;
+    StubNode* stub = MakeStub(withProblem);
+    EXPECT_NE(stub->GetMetadata(), nullptr);
+    EXPECT_EQ(log.Errors().size(), 1u) << "analysis " << i << "\n" << log.All();
+  }
 }
 
 TEST_F(StubNodeTest, ValueChangesReportOutputStubChangesReportValue) {

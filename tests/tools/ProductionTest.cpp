@@ -11,6 +11,7 @@
 #include "core/PropertiesNode.h"
 #include "document/Base64.h"
 #include "document/JSONDeserializer.h"
+#include "tests/support/LoadDescription.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SceneKit.h"
 #include "timeline/MovieNode.h"
@@ -46,6 +47,12 @@ TEST(Production, DocumentsLoadThroughThePlayersLoaderWithoutAnError) {
   EXPECT_GE(tracks, 3);
   delete loading;
   delete document;
+}
+
+TEST(Production, LoadsAlikeWithPayloadsReadWhileParsingOrFromTheTree) {
+  SceneKit kit(64, 36);
+  EXPECT_LOADS_ALIKE(MakeDemoDocument(ENGINE_STUBS_DIR));
+  EXPECT_LOADS_ALIKE(MakeLoadingDocument(ENGINE_STUBS_DIR));
 }
 
 TEST(Production, AReloadedDocumentDrawsTheSamePictureAsTheOneItReplaced) {
