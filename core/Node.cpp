@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/CycleProof.h"
 #include "core/GraphWalk.h"
 #include "core/Logger.h"
 #include "core/MessageQueue.h"
@@ -136,7 +137,10 @@ void Node::CollectNodes(Node* root, std::vector<Node*>& out, int32_t mode) {
 }
 
 void Node::AddSlot(Slot* slot, bool input, bool dependency) {
-  if (std::find(slots_.begin(), slots_.end(), slot) == slots_.end()) slots_.push_back(slot);
+  if (std::find(slots_.begin(), slots_.end(), slot) == slots_.end()) {
+    slots_.push_back(slot);
+    CycleProof::SlotAdded();
+  }
   if (input) inputSlots_.push_back(slot);
   if (dependency) dependencySlots_.push_back(slot);
 }

@@ -58,6 +58,7 @@ class Node {
  private:
   friend class Slot;
   friend class MessageQueue;
+  friend class CycleProof;
   void RecomputeReadiness();
   void ForgetSlot(const Slot* slot);
   // Passes an InputChanged or OutputChanged on to every referrer, unless it

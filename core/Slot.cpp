@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/CycleProof.h"
 #include "core/Logger.h"
 #include "core/MessageQueue.h"
 #include "core/Node.h"
@@ -94,7 +95,7 @@ void Slot::PostConnectionChanged(Node* source) {
 }
 
 bool Slot::ClosesCycle(Node* node) const {
-  if (!Node::IsDownstream(owner_, node)) return false;
+  if (CycleProof::Covers(this, node) || !Node::IsDownstream(owner_, node)) return false;
   Logger::Print(LogLevel::Error, LOG_PREFIX(L"Slot::ClosesCycle"),
                 "Connection of %s to slot '%s' of %s refused: the graph would depend on itself.",
                 node->Describe().c_str(), name_->c_str(), owner_->Describe().c_str());

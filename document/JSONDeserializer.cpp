@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <new>
+#include <string_view>
+#include <utility>
 
+#include "core/CycleProof.h"
 #include "core/Document.h"
 #include "core/Logger.h"
 #include "core/NodeClass.h"
@@ -124,6 +127,13 @@ void ReportEntry(size_t index, int32_t id, bool hasId, const char* problem, cons
   }
 }
 
+Slot* InputSlotNamed(Node* node, std::string_view name) {
+  for (Slot* slot : node->GetInputSlots()) {
+    if (*slot->GetName() == name) return slot;
+  }
+  return nullptr;
+}
+
 // A number truncated toward zero, when it fits a 32-bit id.
 bool TruncateToId(double number, int32_t* id) {
   double truncated = std::trunc(number);
@@ -167,7 +177,12 @@ JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading readi
   entryMadeNode.assign(nodes->Size(), false);
   for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) DeserializeEntry((*nodes)[i], i);
   Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():18]: ", "Loading connections...");
-  for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) ConnectSlots((*nodes)[i], i);
+  {
+    std::vector<std::pair<Slot*, Node*>> connections;
+    for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) CollectConnections((*nodes)[i], i, connections);
+    CycleProof proof(std::move(connections));
+    for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) ConnectSlots((*nodes)[i], i);
+  }
   Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():23]: ", "Loading done.");
   nodesRead = true;
   // Nothing could ever reach nodes without a document, so they go at once.
@@ -295,18 +310,41 @@ void JSONDeserializer::ConnectSlots(const Value& entry, size_t index) {
   }
   for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
     std::string key(member->name.GetString(), member->name.GetStringLength());
-    Slot* slot = nullptr;
-    for (Slot* candidate : node->GetInputSlots()) {
-      if (*candidate->GetName() == key) {
-        slot = candidate;
-        break;
-      }
-    }
+    Slot* slot = InputSlotNamed(node, key);
     if (!slot) {
       Logger::Print(LogLevel::Error, L"[JSONDeserializer::ConnectSlots():119]: ", "No such slot: %s", key.c_str());
       continue;
     }
     SetSlot(member->value, slot, key, nodeId);
+  }
+}
+
+void JSONDeserializer::CollectConnections(const Value& entry, size_t index,
+                                          std::vector<std::pair<Slot*, Node*>>& connections) const {
+  // Every connection the entry may ask for, read as leniently as the
+  // connecting pass reads them or more so, and without a word: a proof over
+  // more connections than are made still holds for the ones that are.
+  if (!entryMadeNode[index]) return;
+  Node* node = nodesById.at(JsonMember(entry, "id")->GetInt());
+  const Value* slots = JsonMember(entry, "slots");
+  if (!slots || !slots->IsObject()) return;
+  for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
+    Slot* slot = InputSlotNamed(node, std::string_view(member->name.GetString(), member->name.GetStringLength()));
+    if (!slot) continue;
+    auto add = [&](const Value& target) {
+      int32_t targetId;
+      if (!target.IsNumber() || !TruncateToId(target.GetDouble(), &targetId)) return;
+      auto found = nodesById.find(targetId);
+      if (found != nodesById.end()) connections.emplace_back(slot, found->second);
+    };
+    const Value& value = member->value;
+    if (value.IsArray()) {
+      for (const Value& element : value.GetArray()) add(element);
+    } else if (value.IsObject()) {
+      if (const Value* target = JsonMember(value, "id")) add(*target);
+    } else {
+      add(value);
+    }
   }
 }
 

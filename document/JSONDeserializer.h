@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/Math.h"
@@ -35,6 +36,8 @@ class JSONDeserializer {
 
  private:
   void DeserializeEntry(const rapidjson::Value& entry, size_t index);
+  void CollectConnections(const rapidjson::Value& entry, size_t index,
+                          std::vector<std::pair<Slot*, Node*>>& connections) const;
   void ConnectSlots(const rapidjson::Value& entry, size_t index);
   void ApplyPayload(const std::string& typeName, const rapidjson::Value& entry, Node* node, int32_t id);
   void SetSlot(const rapidjson::Value& value, Slot* slot, const std::string& key, int32_t id);

@@ -28,7 +28,8 @@ Node* LibraryText(const char* name) {
 
 }  // namespace
 
-Material::Material() : Node(NodeType::Material), solidPass(this, kSolidPass, false), shadowPass(this, kShadowPass, false) {}
+Material::Material()
+    : Node(NodeType::Material), solidPass(this, kSolidPass, false), shadowPass(this, kShadowPass, false) {}
 
 Pass* Material::GetPass(int32_t stage) const {
   if (stage == RenderStage::Shadow) return shadowPass.Get();
@@ -42,7 +43,8 @@ void Material::HandleMessage(const NodeMessage& message) {
   }
 }
 
-SolidMaterial::SolidMaterial() : Node(NodeType::Material), ownerLink_(NodeType::Any, this, nullptr, false, false, false) {
+SolidMaterial::SolidMaterial()
+    : Node(NodeType::Material), ownerLink_(NodeType::Any, this, nullptr, false, false, false) {
   if (renderPipeline) material_.shadowPass.Connect(&renderPipeline->GetShadowPass());
   if (Node* text = LibraryText(kSolidVertexStub)) vertexStub_.source.Connect(text);
   if (Node* text = LibraryText(kSolidFragmentStub)) fragmentStub_.source.Connect(text);
@@ -68,6 +70,9 @@ void SolidMaterial::ExposeFragmentParameters() {
   // No update here: the stub re-analyses when its pass next builds, and then
   // tells us again. Updating from this handler would analyse a text that is
   // only passing through, such as the empty one left when the library goes.
+  // Every change below the stub passes through here; most leave its slots
+  // as they were, and listing the same slots again is news to no one.
+  if (GetInputSlots() == fragmentStub_.GetInputSlots()) return;
   ClearSlots();
   for (Slot* slot : fragmentStub_.GetInputSlots()) AddSlot(slot, true, true);
 }

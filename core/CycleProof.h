@@ -1,0 +1,40 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+class Node;
+class Slot;
+
+// Shows at once that a whole set of connections about to be made keeps the
+// graph free of cycles, so each of them need not walk the graph again when
+// it is made: the load of a large document makes tens of thousands. While
+// the proof lives and holds, a connection it covers skips the walk. Any
+// change it did not count on (another connection, a slot a node takes on)
+// ends it, and the walks resume.
+class CycleProof {
+ public:
+  // `connections`: each slot with a node it is about to take.
+  explicit CycleProof(std::vector<std::pair<Slot*, Node*>> connections);
+  ~CycleProof();
+  CycleProof(const CycleProof&) = delete;
+  CycleProof& operator=(const CycleProof&) = delete;
+
+  bool Holds() const { return holds_; }
+
+  // Whether the live proof covers connecting `node` to `slot`; anything
+  // else ends it.
+  static bool Covers(const Slot* slot, const Node* node);
+  // A node took on a slot it did not have.
+  static void SlotAdded();
+
+ private:
+  struct Step;
+  bool Acyclic() const;
+  Node* NextUpstream(Step& step) const;
+
+  std::vector<std::pair<Slot*, Node*>> connections_;  // sorted
+  bool holds_ = false;
+  CycleProof* previous_;
+  static CycleProof* current_;
+};
