@@ -8,6 +8,26 @@
 
 CycleProof* CycleProof::current_ = nullptr;
 
+namespace {
+
+// Most slots the walk passes have no connection to come; a bit per slot
+// address, in a table that stays in the cache, answers that without a
+// lookup in the larger map.
+constexpr size_t kMinimumFilterBits = 1024;
+constexpr size_t kFilterBitsPerConnection = 8;
+
+}  // namespace
+
+size_t CycleProof::FilterBit(const Slot* slot) const {
+  uint64_t hash = reinterpret_cast<uintptr_t>(slot) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(hash >> 32) & (filter_.size() * 64 - 1);
+}
+
+bool CycleProof::MayHaveToCome(const Slot* slot) const {
+  size_t bit = FilterBit(slot);
+  return filter_[bit / 64] >> (bit % 64) & 1;
+}
+
 // One node on the walk's path and how far through its slots' connections,
 // those made and those to come, the walk has gone.
 struct CycleProof::Step {
@@ -22,6 +42,15 @@ struct CycleProof::Step {
 CycleProof::CycleProof(std::vector<std::pair<Slot*, Node*>> connections)
     : connections_(std::move(connections)), previous_(current_) {
   std::sort(connections_.begin(), connections_.end());
+  size_t bits = kMinimumFilterBits;
+  while (bits < kFilterBitsPerConnection * connections_.size()) bits *= 2;
+  filter_.assign(bits / 64, 0);
+  for (size_t i = 0; i < connections_.size(); ++i) {
+    auto& range = toComeBySlot_.try_emplace(connections_[i].first, i, 0).first->second;
+    ++range.second;
+    size_t bit = FilterBit(connections_[i].first);
+    filter_[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
   holds_ = Acyclic();
   current_ = this;
 }
@@ -30,11 +59,15 @@ CycleProof::~CycleProof() { current_ = previous_; }
 
 bool CycleProof::Covers(const Slot* slot, const Node* node) {
   if (!current_ || !current_->holds_) return false;
-  const auto& connections = current_->connections_;
-  auto found = std::lower_bound(
-      connections.begin(), connections.end(), std::make_pair(slot, node),
-      [](const auto& a, const auto& b) { return a.first != b.first ? a.first < b.first : a.second < b.second; });
-  if (found != connections.end() && found->first == slot && found->second == node) return true;
+  auto found = current_->toComeBySlot_.find(slot);
+  if (found != current_->toComeBySlot_.end()) {
+    // A slot's connections are sorted by node.
+    auto first = current_->connections_.begin() + static_cast<ptrdiff_t>(found->second.first);
+    auto last = first + static_cast<ptrdiff_t>(found->second.second);
+    auto at = std::lower_bound(first, last, node,
+                               [](const auto& connection, const Node* n) { return connection.second < n; });
+    if (at != last && at->second == node) return true;
+  }
   current_->holds_ = false;
   return false;
 }
@@ -49,17 +82,16 @@ Node* CycleProof::NextUpstream(Step& step) const {
   const std::vector<Slot*>& slots = step.node->slots_;
   while (step.slot < slots.size()) {
     Slot* slot = slots[step.slot];
-    size_t made = slot->IsMulti() ? slot->GetNodeCount() : (slot->GetConnectedNode() ? 1 : 0);
+    // A value slot's own default node has no inputs, so no cycle runs
+    // through it.
+    size_t made = slot->IsMulti() ? slot->GetNodeCount() : (slot->GetConnectedNode() && !slot->IsDefault() ? 1 : 0);
     if (step.connection < made) {
       return slot->IsMulti() ? slot->GetConnection(step.connection++) : (++step.connection, slot->GetConnectedNode());
     }
     if (step.connection == made) {
-      auto first = std::lower_bound(connections_.begin(), connections_.end(), slot,
-                                    [](const auto& connection, const Slot* s) { return connection.first < s; });
-      auto last = first;
-      while (last != connections_.end() && last->first == slot) ++last;
-      step.toCome = first == connections_.end() ? nullptr : &*first;
-      step.toComeCount = static_cast<size_t>(last - first);
+      auto found = MayHaveToCome(slot) ? toComeBySlot_.find(slot) : toComeBySlot_.end();
+      step.toCome = found == toComeBySlot_.end() ? nullptr : &connections_[found->second.first];
+      step.toComeCount = found == toComeBySlot_.end() ? 0 : found->second.second;
     }
     size_t toCome = step.connection - made;
     if (toCome < step.toComeCount) {

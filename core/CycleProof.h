@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,8 +35,13 @@ class CycleProof {
   struct Step;
   bool Acyclic() const;
   Node* NextUpstream(Step& step) const;
+  size_t FilterBit(const Slot* slot) const;
+  bool MayHaveToCome(const Slot* slot) const;
 
   std::vector<std::pair<Slot*, Node*>> connections_;  // sorted
+  // Where each slot's connections start in `connections_`, and how many.
+  std::unordered_map<const Slot*, std::pair<size_t, size_t>> toComeBySlot_;
+  std::vector<uint64_t> filter_;
   bool holds_ = false;
   CycleProof* previous_;
   static CycleProof* current_;
