@@ -84,14 +84,28 @@ int main(int argc, char** argv) {
   // The same frames written in turn on this thread, as the capture once did.
   std::filesystem::remove_all(output);
   std::unique_ptr<FrameSink> inTurn = MakePngFolderSink(output, kWidth, kHeight, 0, frames - 1, true, &error);
+  // Timed by step, so the figures show where a captured frame's time goes.
+  double drawing = 0, reading = 0, writing = 0;
   const double sequential = FramesPerSecond(frames, [&](float t) {
+    auto start = std::chrono::steady_clock::now();
     CallFrameCallbacks(t);
     DrawMovie(movie, screen, t);
-    inTurn->Write(offscreen.Read());
+    openGLAPI->Finish();
+    auto drawn = std::chrono::steady_clock::now();
+    std::vector<uint8_t> pixels = offscreen.Read();
+    auto read = std::chrono::steady_clock::now();
+    inTurn->Write(pixels);
+    auto written = std::chrono::steady_clock::now();
+    drawing += std::chrono::duration<double, std::milli>(drawn - start).count();
+    reading += std::chrono::duration<double, std::milli>(read - drawn).count();
+    writing += std::chrono::duration<double, std::milli>(written - read).count();
   });
   screen.outputFramebuffer = 0;
   std::printf("render only      %8.2f frames/s\n", renderOnly);
-  std::printf("written in turn  %8.2f frames/s %8.2fx\n", sequential, sequential / renderOnly);
+  std::printf(
+      "written in turn  %8.2f frames/s %8.2fx: per frame %.1f ms drawing, %.1f ms reading back, %.1f ms "
+      "encoding and writing\n",
+      sequential, sequential / renderOnly, drawing / frames, reading / frames, writing / frames);
   std::printf("capture to PNG   %8.2f frames/s\n", capture);
   std::printf("ratio            %8.2fx (goal >= 0.85x)\n", capture / renderOnly);
   return 0;
