@@ -102,16 +102,27 @@ size_t MessageQueue::PendingKeys::Find(const Key& key) const {
 bool MessageQueue::PendingKeys::Contains(const Key& key) const { return Find(key) < table_.size(); }
 
 bool MessageQueue::PendingKeys::Insert(const Key& key) {
-  if (Contains(key)) return false;
   // Erased entries lengthen every search; past half full, make room anew.
   if ((full_ + erased_ + 1) * 2 > table_.size()) {
     Rehash(std::max(kFirstCapacity, full_ * 4 > table_.size() ? table_.size() * 2 : table_.size()));
   }
+  // One pass both looks for the key and finds where it would go: the first
+  // erased entry on the way, or the empty one that ends the search.
   const size_t mask = table_.size() - 1;
+  size_t free = table_.size();
   size_t i = HashOf(key.target, key.source, key.slot, key.kind) & mask;
-  while (table_[i].state == State::Full) i = (i + 1) & mask;
-  if (table_[i].state == State::Erased) --erased_;
-  table_[i] = {key, State::Full};
+  for (;; i = (i + 1) & mask) {
+    const Entry& entry = table_[i];
+    if (entry.state == State::Empty) break;
+    if (entry.state == State::Full && entry.key == key) return false;
+    if (entry.state == State::Erased && free == table_.size()) free = i;
+  }
+  if (free == table_.size()) {
+    free = i;
+  } else {
+    --erased_;
+  }
+  table_[free] = {key, State::Full};
   ++full_;
   return true;
 }
