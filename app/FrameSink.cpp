@@ -1,7 +1,5 @@
 #include "app/FrameSink.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -11,11 +9,6 @@
 #include "platform/Text.h"
 
 namespace {
-
-constexpr int kBytesPerPixel = 4;
-// Fast compression and one cheap row filter: capture speed matters more
-// than a part of the file size.
-constexpr int kPngCompression = 1;
 
 void RemoveFile(const std::string& path) {
   std::error_code code;
@@ -30,7 +23,7 @@ class PngFolderSink : public FrameSink {
   bool Write(const std::vector<uint8_t>& pixels) override {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(frame_++));
-    return WritePngFile(folder_ + name, pixels, width_, height_);
+    return WritePngFile(folder_ + name, pixels, width_, height_, encoder_);
   }
 
   bool Finish() override { return true; }
@@ -40,6 +33,7 @@ class PngFolderSink : public FrameSink {
   int width_;
   int height_;
   int64_t frame_;
+  PngEncoder encoder_;
 };
 
 // "file:" keeps ffmpeg from reading a name as an option or a protocol.
@@ -104,27 +98,18 @@ std::string MuxerFor(const std::string& file) {
 }  // namespace
 
 bool WritePngFile(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height) {
+  PngEncoder encoder;
+  return WritePngFile(path, pixels, width, height, encoder);
+}
+
+bool WritePngFile(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height,
+                  PngEncoder& encoder) {
+  const std::vector<uint8_t>& png = encoder.Encode(pixels, width, height);
+  if (png.empty()) return false;
   FILE* file = platform::OpenFileForWrite(platform::FromUtf8(path));
   if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png && info && !setjmp(png_jmpbuf(png));
-  if (ok) {
-    png_init_io(png, file);
-    png_set_compression_level(png, kPngCompression);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    // Frames are opaque: the alpha byte of each pixel is left out.
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-    for (int y = height - 1; y >= 0; --y) {
-      png_write_row(png, const_cast<png_bytep>(pixels.data() + static_cast<size_t>(y) * width * kBytesPerPixel));
-    }
-    png_write_end(png, nullptr);
-  }
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) == 0 && ok) return true;
+  bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  if (std::fclose(file) == 0 && written) return true;
   // A cut-off file would pass for a finished picture.
   RemoveFile(path);
   return false;

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/PngEncoder.h"
+
 namespace platform {
 class ChildProcess;
 }
@@ -26,6 +28,9 @@ class FrameSink {
 // One opaque PNG of RGBA rows, bottom row first; a file that could not be
 // written completely is removed. False when it failed.
 bool WritePngFile(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height);
+// The same with an encoder kept from frame to frame.
+bool WritePngFile(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height,
+                  PngEncoder& encoder);
 
 // Numbered PNG files from `firstFrame` on: folder/frame-000000.png, ...
 // Refuses a folder that already holds one of the frames to write or, when
