@@ -10,6 +10,8 @@ constexpr float kSecondsPerMinute = 60.0f;
 constexpr float kMillisecondsPerSecond = 1000.0f;
 constexpr float kWarmUpEnd = 2.0f;
 constexpr float kWarmUpStep = 0.01f;
+// Bars as the development tools count them: the ruler and the page keys.
+constexpr int kBeatsPerBar = 4;
 
 inline float TempoFactor(float beatsPerMinute) { return beatsPerMinute / kSecondsPerMinute; }
 

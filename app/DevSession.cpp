@@ -21,7 +21,6 @@
 namespace {
 
 constexpr const char* kStubExtension = ".shader";
-constexpr float kBeatsPerBar = 4;
 constexpr float kMinSpeed = 1.0f / 8;
 constexpr float kMaxSpeed = 1;
 // A click on the strip lands on the nearest quarter beat, unless Shift.
@@ -186,8 +185,12 @@ void DevSession::ApplyKey(platform::Key key, uint32_t nowMs) {
     case platform::Key::Space: TogglePause(nowMs); break;
     case platform::Key::Left: SeekTo(std::floor(beat) - 1, nowMs); break;
     case platform::Key::Right: SeekTo(std::floor(beat) + 1, nowMs); break;
-    case platform::Key::PageUp: SeekTo((std::floor(beat / kBeatsPerBar) - 1) * kBeatsPerBar, nowMs); break;
-    case platform::Key::PageDown: SeekTo((std::floor(beat / kBeatsPerBar) + 1) * kBeatsPerBar, nowMs); break;
+    case platform::Key::PageUp:
+      SeekTo((std::floor(beat / BeatClock::kBeatsPerBar) - 1) * BeatClock::kBeatsPerBar, nowMs);
+      break;
+    case platform::Key::PageDown:
+      SeekTo((std::floor(beat / BeatClock::kBeatsPerBar) + 1) * BeatClock::kBeatsPerBar, nowMs);
+      break;
     case platform::Key::Home: SeekTo(0, nowMs); break;
     case platform::Key::Slower: SetSpeed(std::max(speed_ / 2, kMinSpeed), nowMs); break;
     case platform::Key::Faster: SetSpeed(std::min(speed_ * 2, kMaxSpeed), nowMs); break;
@@ -317,8 +320,8 @@ void DevSession::CountFrame(uint32_t nowMs) {
 
 std::string DevSession::StatusLine(float beat) const {
   char line[128];
-  const int bar = static_cast<int>(std::floor(beat / kBeatsPerBar)) + 1;
-  const int beatInBar = static_cast<int>(std::floor(beat)) % static_cast<int>(kBeatsPerBar) + 1;
+  const int bar = static_cast<int>(std::floor(beat / BeatClock::kBeatsPerBar)) + 1;
+  const int beatInBar = static_cast<int>(std::floor(beat)) % BeatClock::kBeatsPerBar + 1;
   std::snprintf(line, sizeof line, "BAR %d BEAT %d (%.2f)  %.0f FPS%s", bar, beatInBar, beat, framesPerSecond_,
                 paused_ ? "  PAUSED" : "");
   return line;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/BeatClock.h"
 #include "app/Canvas.h"
 #include "app/OverlayQuad.h"
 #include "core/Font.h"
@@ -30,7 +31,6 @@ constexpr Color kPlayhead = {255, 255, 255, 255};
 constexpr float kLoopTint = 0.25f;
 constexpr float kLoopOnTint = 0.45f;
 
-constexpr int kBeatsPerBar = 4;
 constexpr int kCopyMarkRows = 2;
 constexpr int kMinBeatSpacing = 4;        // pixels between beat lines, or none are drawn
 constexpr int kMinBarNumberSpacing = 28;  // pixels between bar numbers
@@ -130,8 +130,9 @@ Canvas TimelineStrip::Paint(int width, float playhead, const LoopRange& loop) co
   // The grid: beats where they are far enough apart, bars, bar numbers.
   const float pixelsPerBeat = static_cast<float>(width) / (last_ - first_);
   const bool beatLines = pixelsPerBeat >= kMinBeatSpacing;
-  const float barStep = GridStep(pixelsPerBeat * kBeatsPerBar, kBeatsPerBar, kMinBeatSpacing);
-  const float numberStep = GridStep(pixelsPerBeat * kBeatsPerBar, kBeatsPerBar, kMinBarNumberSpacing);
+  const float barStep = GridStep(pixelsPerBeat * BeatClock::kBeatsPerBar, BeatClock::kBeatsPerBar, kMinBeatSpacing);
+  const float numberStep =
+      GridStep(pixelsPerBeat * BeatClock::kBeatsPerBar, BeatClock::kBeatsPerBar, kMinBarNumberSpacing);
   const float step = beatLines ? 1.0f : barStep;
   for (float beat = std::floor(first_ / step) * step; beat <= last_; beat += step) {
     const bool bar = std::fmod(beat, barStep) == 0;
@@ -139,7 +140,7 @@ Canvas TimelineStrip::Paint(int width, float playhead, const LoopRange& loop) co
     const int x = XAtBeat(beat, width);
     canvas.Fill(x, bar ? 0 : kRulerHeight, x + 1, kHeight, bar ? kBarLine : kBeatLine);
     if (std::fmod(beat, numberStep) == 0) {
-      canvas.Text(x + 2, 2, std::to_string(static_cast<int>(beat) / kBeatsPerBar + 1), kBarNumber, width);
+      canvas.Text(x + 2, 2, std::to_string(static_cast<int>(beat) / BeatClock::kBeatsPerBar + 1), kBarNumber, width);
     }
   }
   for (const ClipBox& clip : clips_) {

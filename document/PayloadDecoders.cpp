@@ -14,6 +14,7 @@
 #include "document/EnumMapper.h"
 #include "document/JSONDeserializer.h"
 #include "document/JsonMember.h"
+#include "document/PayloadSplitter.h"
 #include "render/Mesh.h"
 #include "render/OpenGLAPI.h"
 #include "render/ResourceManager.h"
@@ -66,19 +67,11 @@ bool TextureSizeAllowed(int32_t width, int32_t height, int32_t bytesPerPixel, in
 // The numbers of a payload array: taken over when the parse decoded them,
 // else read from the tree.
 template <typename T>
-NumberList<T> TakeNumbers(std::optional<NumberList<T>>* decoded, const Value& array, bool (Value::*isType)() const) {
+NumberList<T> TakeNumbers(std::optional<NumberList<T>>* decoded, const Value& array) {
   if (decoded && *decoded) return std::move(**decoded);
   NumberList<T> list;
   list.values.reserve(array.Size());
-  for (const Value& element : array.GetArray()) {
-    if (!(element.*isType)()) {
-      list.AppendMismatch();
-    } else if constexpr (std::is_same_v<T, float>) {
-      list.Append(static_cast<float>(element.GetDouble()));
-    } else {
-      list.Append(element.GetUint());
-    }
-  }
+  for (const Value& element : array.GetArray()) AppendPayloadElement(list, element);
   return list;
 }
 
@@ -168,15 +161,14 @@ void JSONDeserializer::DeserializeMeshNode(const Value& entry, Node* node, int32
     return;
   }
   if (currentPayload && currentPayload->outOfMemory) throw std::bad_alloc();
-  NumberList<float> vertexList =
-      TakeNumbers(currentPayload ? &currentPayload->vertices : nullptr, *vertices, &Value::IsNumber);
+  NumberList<float> vertexList = TakeNumbers(currentPayload ? &currentPayload->vertices : nullptr, *vertices);
   if (!vertexList.FitTo(static_cast<size_t>(floatCount))) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeMeshNode"),
                   "Node %d: 'vertices' holds entries that are not numbers; they are taken as 0.", id);
   }
   std::vector<float>& vertexData = vertexList.values;
   NumberList<uint32_t> indexList;
-  if (indices) indexList = TakeNumbers(currentPayload ? &currentPayload->indices : nullptr, *indices, &Value::IsUint);
+  if (indices) indexList = TakeNumbers(currentPayload ? &currentPayload->indices : nullptr, *indices);
   bool wellFormed = indexList.FitTo(static_cast<size_t>(indexCount));
   std::vector<uint32_t>& indexData = indexList.values;
   if (indices) {

@@ -10,10 +10,24 @@
 using rapidjson::SizeType;
 using rapidjson::Value;
 
+void AppendPayloadElement(NumberList<float>& list, const Value& element) {
+  if (element.IsNumber()) {
+    list.Append(static_cast<float>(element.GetDouble()));
+  } else {
+    list.AppendMismatch();
+  }
+}
+
+void AppendPayloadElement(NumberList<uint32_t>& list, const Value& element) {
+  if (element.IsUint()) {
+    list.Append(element.GetUint());
+  } else {
+    list.AppendMismatch();
+  }
+}
+
 void PayloadSplitter::BeginValue(bool object, bool array) {
-  if (depth_ == 0) {
-    rootIsObject_ = object;
-  } else if (nodesValueNext_) {
+  if (nodesValueNext_) {
     nodesValueNext_ = false;
     inNodes_ = array;
   } else if (inNodes_ && depth_ == kNodesDepth) {
@@ -35,15 +49,9 @@ void PayloadSplitter::CaptureElement(const Value& element) {
   // that entry its payload and is reported when the entry is read.
   try {
     if (capturing_ == kVertices) {
-      if (element.IsNumber()) {
-        captured_->vertices->Append(static_cast<float>(element.GetDouble()));
-      } else {
-        captured_->vertices->AppendMismatch();
-      }
-    } else if (element.IsUint()) {
-      captured_->indices->Append(element.GetUint());
+      AppendPayloadElement(*captured_->vertices, element);
     } else {
-      captured_->indices->AppendMismatch();
+      AppendPayloadElement(*captured_->indices, element);
     }
   } catch (const std::bad_alloc&) {
     captured_->outOfMemory = true;

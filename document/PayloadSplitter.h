@@ -9,6 +9,11 @@
 
 #include "document/EntryPayload.h"
 
+// One element of a payload array, as the decoders take it: vertices are
+// any numbers, indices 32-bit unsigned integers; anything else is held as 0.
+void AppendPayloadElement(NumberList<float>& list, const rapidjson::Value& element);
+void AppendPayloadElement(NumberList<uint32_t>& list, const rapidjson::Value& element);
+
 // Passes a document's parse events on to the tree being built, except the
 // bulk members of the "nodes" entries ("vertices", "indices" and "base64"),
 // which it decodes straight into buffers and leaves in the tree as empty
@@ -56,7 +61,6 @@ class PayloadSplitter {
   rapidjson::Document& tree_;
   std::map<size_t, EntryPayload> payloads_;
   int depth_ = 0;
-  bool rootIsObject_ = false;
   bool nodesKeySeen_ = false;
   bool nodesValueNext_ = false;
   bool inNodes_ = false;
