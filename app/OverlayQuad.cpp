@@ -98,7 +98,7 @@ void OverlayQuad::SetPicture(const uint8_t* texels, int width, int height) {
   // The strip is painted anew every frame at the same size: its texture
   // takes the new texels in place.
   if (old && old->width == width && old->height == height) {
-    openGLAPI->UploadTexture(old->name, width, height, TextureFormat::RGBA8, texels);
+    openGLAPI->UploadTexture(old->name, width, height, TextureFormat::RGBA8, texels, false);
   } else {
     nodes_->image.SetValue(resourceManager->CreateTexture(width, height, TextureFormat::RGBA8, texels, false, false));
     resourceManager->DeleteTexture(old);

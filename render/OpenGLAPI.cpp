@@ -7,6 +7,7 @@
 
 #include "core/Logger.h"
 #include "core/NodeType.h"
+#include "render/Mipmaps.h"
 
 OpenGLAPI* openGLAPI = nullptr;
 
@@ -390,19 +391,32 @@ uint32_t OpenGLAPI::CreateTexture(int32_t width, int32_t height, int32_t format,
   GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-  // Mipmaps are made when the pixels arrive (UploadTexture); made here too,
-  // from no pixels, they cost a software renderer as much again.
+  // Mipmap levels are made when the pixels arrive (UploadTexture).
   glTexImage2D(GL_TEXTURE_2D, 0, info.internalFormat, width, height, 0, info.uploadFormat, info.uploadType, nullptr);
   return name;
 }
 
-void OpenGLAPI::UploadTexture(uint32_t texture, int32_t width, int32_t height, int32_t format, const void* data) {
+void OpenGLAPI::UploadTexture(uint32_t texture, int32_t width, int32_t height, int32_t format, const void* data,
+                              bool mipmaps) {
   if (!IsKnownFormat(format)) return;
   const TextureFormatInfo& info = kTextureFormats[format];
   if (activeUnit == kUnknownName) SetActiveUnit(0);
   BindTexture2D(texture);
   glTexImage2D(GL_TEXTURE_2D, 0, info.internalFormat, width, height, 0, info.uploadFormat, info.uploadType, data);
-  glGenerateMipmap(GL_TEXTURE_2D);
+  if (!mipmaps) return;
+  std::vector<uint8_t> level, next;
+  const auto* pixels = static_cast<const uint8_t*>(data);
+  for (GLint depth = 1; width > 1 || height > 1; ++depth) {
+    if (pixels) {
+      MakeNextMipLevel(format, pixels, width, height, next);
+      level.swap(next);
+      pixels = level.data();
+    }
+    width = NextMipSize(width);
+    height = NextMipSize(height);
+    glTexImage2D(GL_TEXTURE_2D, depth, info.internalFormat, width, height, 0, info.uploadFormat, info.uploadType,
+                 pixels);
+  }
 }
 
 void OpenGLAPI::DeleteTexture(uint32_t texture) {

@@ -82,7 +82,9 @@ class OpenGLAPI {
   void ClearBuffers(bool color, bool depth);
   void DeleteFrameBuffer(uint32_t framebuffer);
   uint32_t CreateTexture(int32_t width, int32_t height, int32_t format, bool multisample, bool repeat, bool mipmaps);
-  void UploadTexture(uint32_t texture, int32_t width, int32_t height, int32_t format, const void* data);
+  // Level 0 from `data`, and with `mipmaps` every level below made from it
+  // (left undefined without data).
+  void UploadTexture(uint32_t texture, int32_t width, int32_t height, int32_t format, const void* data, bool mipmaps);
   void DeleteTexture(uint32_t texture);
   uint32_t CreateVertexBuffer(uint32_t bytes);
   uint32_t CreateIndexBuffer(uint32_t bytes);

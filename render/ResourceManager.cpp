@@ -31,7 +31,7 @@ Texture* ResourceManager::CreateTexture(int32_t width, int32_t height, int32_t f
   texture->height = height;
   texture->multisample = multisample;
   texture->name = openGLAPI->CreateTexture(width, height, format, multisample, repeat, false);
-  if (pixels) openGLAPI->UploadTexture(texture->name, width, height, format, pixels);
+  if (pixels) openGLAPI->UploadTexture(texture->name, width, height, format, pixels, false);
   return texture;
 }
 
@@ -44,7 +44,7 @@ Texture* ResourceManager::CreateTextureFromData(int32_t width, int32_t height, i
   texture->height = height;
   texture->name = openGLAPI->CreateTexture(width, height, format, false, true, true);
   // Without pixels too, so the mipmap levels exist and the texture samples.
-  openGLAPI->UploadTexture(texture->name, width, height, format, pixels.get());
+  openGLAPI->UploadTexture(texture->name, width, height, format, pixels.get(), true);
   if (pixels) texture->pixelBytes = width * height * TextureBytesPerPixel(format);
   texture->pixels = std::move(pixels);
   return texture;

@@ -1,0 +1,162 @@
+#include "render/Mipmaps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/DeviceTypes.h"
+#include "render/Texture.h"
+
+namespace {
+
+constexpr int kChannels = 4;
+
+// Where a texel of the smaller level samples the larger: the two texels
+// around its centre and the weight of the second.
+struct Tap {
+  int32_t first;
+  int32_t second;
+  float weight;
+};
+
+std::vector<Tap> Taps(int32_t from, int32_t to) {
+  std::vector<Tap> taps(static_cast<size_t>(to));
+  const double scale = static_cast<double>(from) / to;
+  for (int32_t i = 0; i < to; ++i) {
+    const double centre = (i + 0.5) * scale - 0.5;
+    const double below = std::floor(centre);
+    const auto first = static_cast<int32_t>(below);
+    taps[static_cast<size_t>(i)] = {std::clamp(first, 0, from - 1), std::clamp(first + 1, 0, from - 1),
+                                    static_cast<float>(centre - below)};
+  }
+  return taps;
+}
+
+float HalfToFloat(uint16_t half) {
+  constexpr uint32_t kExponentMask = 0x1Fu << 23;
+  constexpr uint32_t kRebias = (127u - 15u) << 23;
+  uint32_t bits = (half & 0x7FFFu) << 13;
+  const uint32_t exponent = bits & kExponentMask;
+  bits += kRebias;
+  float value;
+  if (exponent == kExponentMask) {
+    bits += kRebias;  // infinities and NaNs stay so
+    std::memcpy(&value, &bits, sizeof value);
+  } else if (exponent == 0) {
+    // A subnormal half: let the FPU normalise it.
+    bits += 1u << 23;
+    std::memcpy(&value, &bits, sizeof value);
+    value -= 6.103515625e-05f;
+  } else {
+    std::memcpy(&value, &bits, sizeof value);
+  }
+  return (half & 0x8000u) ? -value : value;
+}
+
+// Rounds to the nearest half, ties to even, as the conversion in drivers.
+uint16_t FloatToHalf(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const auto sign = static_cast<uint16_t>((bits >> 16) & 0x8000u);
+  const float magnitude = std::fabs(value);
+  if (std::isnan(magnitude)) return static_cast<uint16_t>(sign | 0x7E00u);
+  if (magnitude >= 65520.0f) return static_cast<uint16_t>(sign | 0x7C00u);
+  if (magnitude < 6.103515625e-05f) {
+    // Subnormal halves are whole multiples of 2^-24.
+    return static_cast<uint16_t>(sign | static_cast<uint16_t>(std::nearbyint(magnitude * 16777216.0f)));
+  }
+  uint32_t magnitudeBits;
+  std::memcpy(&magnitudeBits, &magnitude, sizeof magnitudeBits);
+  const uint32_t dropped = magnitudeBits & 0x1FFFu;
+  uint32_t half = ((magnitudeBits >> 13) - ((127u - 15u) << 10));
+  if (dropped > 0x1000u || (dropped == 0x1000u && (half & 1u))) ++half;
+  return static_cast<uint16_t>(sign | half);
+}
+
+// Reading and writing one channel of each format as a float.
+struct Unorm16 {
+  using Channel = uint16_t;
+  static float Read(Channel c) { return c; }
+  static Channel Write(float v) { return static_cast<Channel>(std::clamp(v + 0.5f, 0.0f, 65535.0f)); }
+};
+struct Half {
+  using Channel = uint16_t;
+  static float Read(Channel c) { return HalfToFloat(c); }
+  static Channel Write(float v) { return FloatToHalf(v); }
+};
+struct Float {
+  using Channel = float;
+  static float Read(Channel c) { return c; }
+  static Channel Write(float v) { return v; }
+};
+
+// The four texels a tap of the smaller level blends, one pointer each.
+template <typename Channel>
+struct Quad {
+  const Channel* topLeft;
+  const Channel* topRight;
+  const Channel* bottomLeft;
+  const Channel* bottomRight;
+};
+
+template <typename Channel, typename Blend>
+void ForEachQuad(const uint8_t* level, int32_t width, int32_t height, Blend blend) {
+  const std::vector<Tap> columns = Taps(width, NextMipSize(width));
+  const std::vector<Tap> rows = Taps(height, NextMipSize(height));
+  const auto* texels = reinterpret_cast<const Channel*>(level);
+  const auto rowLength = static_cast<size_t>(width) * kChannels;
+  for (const Tap& row : rows) {
+    const Channel* top = texels + rowLength * static_cast<size_t>(row.first);
+    const Channel* bottom = texels + rowLength * static_cast<size_t>(row.second);
+    for (const Tap& column : columns) {
+      const size_t left = static_cast<size_t>(column.first) * kChannels;
+      const size_t right = static_cast<size_t>(column.second) * kChannels;
+      blend(Quad<Channel>{top + left, top + right, bottom + left, bottom + right}, column.weight, row.weight);
+    }
+  }
+}
+
+// Eight-bit channels are filtered as drivers filter them: each blend in
+// fixed point with the weight in 256ths, rounded half up.
+void FilterUnorm8(const uint8_t* level, int32_t width, int32_t height, uint8_t* next) {
+  const auto lerp = [](int32_t a, int32_t b, int32_t weight) { return (a * (256 - weight) + b * weight + 128) >> 8; };
+  ForEachQuad<uint8_t>(level, width, height, [&](const Quad<uint8_t>& quad, float across, float down) {
+    const auto columnWeight = static_cast<int32_t>(across * 256.0f);
+    const auto rowWeight = static_cast<int32_t>(down * 256.0f);
+    for (int c = 0; c < kChannels; ++c) {
+      const int32_t top = lerp(quad.topLeft[c], quad.topRight[c], columnWeight);
+      const int32_t bottom = lerp(quad.bottomLeft[c], quad.bottomRight[c], columnWeight);
+      *next++ = static_cast<uint8_t>(lerp(top, bottom, rowWeight));
+    }
+  });
+}
+
+template <typename Format>
+void Filter(const uint8_t* level, int32_t width, int32_t height, uint8_t* next) {
+  using Channel = typename Format::Channel;
+  auto* out = reinterpret_cast<Channel*>(next);
+  ForEachQuad<Channel>(level, width, height, [&](const Quad<Channel>& quad, float across, float down) {
+    for (int c = 0; c < kChannels; ++c) {
+      const float topLeft = Format::Read(quad.topLeft[c]);
+      const float bottomLeft = Format::Read(quad.bottomLeft[c]);
+      const float top = topLeft + (Format::Read(quad.topRight[c]) - topLeft) * across;
+      const float bottom = bottomLeft + (Format::Read(quad.bottomRight[c]) - bottomLeft) * across;
+      *out++ = Format::Write(top + (bottom - top) * down);
+    }
+  });
+}
+
+}  // namespace
+
+int32_t NextMipSize(int32_t size) { return std::max(1, size / 2); }
+
+void MakeNextMipLevel(int32_t format, const uint8_t* level, int32_t width, int32_t height, std::vector<uint8_t>& next) {
+  next.resize(static_cast<size_t>(NextMipSize(width)) * NextMipSize(height) * TextureBytesPerPixel(format));
+  switch (format) {
+    case TextureFormat::RGBA8: FilterUnorm8(level, width, height, next.data()); break;
+    case TextureFormat::RGBA16: Filter<Unorm16>(level, width, height, next.data()); break;
+    case TextureFormat::RGBA16F: Filter<Half>(level, width, height, next.data()); break;
+    case TextureFormat::RGBA32F: Filter<Float>(level, width, height, next.data()); break;
+    default: break;
+  }
+}

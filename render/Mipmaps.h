@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Mipmap levels made on the CPU. A software renderer makes them by drawing,
+// one level after the other, each waiting for the one before: slower than
+// filtering here, and its first use compiles the drawing code. The levels
+// are what a linear-filtered blit of each level onto the next makes, which
+// is how drivers generate them, so pictures stay as they were.
+
+// The size of the level below one of `size` texels.
+int32_t NextMipSize(int32_t size);
+
+// Fills `next` (NextMipSize of both sides) from `level` (width x height
+// texels of `format`, four channels in any order).
+void MakeNextMipLevel(int32_t format, const uint8_t* level, int32_t width, int32_t height, std::vector<uint8_t>& next);
