@@ -64,14 +64,13 @@ struct DepthLimiter {
 };
 
 struct LimitedParse {
-  const std::string& text;
+  rapidjson::StringStream stream;
   rapidjson::ParseResult result{};
   bool tooDeep = false;
 
   template <typename Handler>
   bool operator()(Handler& handler) {
     DepthLimiter<Handler> limiter{handler};
-    rapidjson::StringStream stream(text.c_str());
     rapidjson::Reader reader;
     result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, limiter);
     tooDeep = limiter.tooDeep;
@@ -84,11 +83,14 @@ struct LimitedParse {
 struct SplitParse {
   LimitedParse& parse;
   PayloadSplitter& splitter;
-  bool operator()(rapidjson::Document&) { return parse(splitter); }
+  bool operator()(rapidjson::Document&) {
+    splitter.ReadAheadIn(parse.stream);
+    return parse(splitter);
+  }
 };
 
 bool Parse(const std::string& text, rapidjson::Document& dom, PayloadSplitter* splitter) {
-  LimitedParse parse{text, {}, false};
+  LimitedParse parse{rapidjson::StringStream(text.c_str()), {}, false};
   if (splitter) {
     SplitParse split{parse, *splitter};
     dom.Populate(split);

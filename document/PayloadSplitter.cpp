@@ -1,6 +1,7 @@
 #include "document/PayloadSplitter.h"
 
 #include <rapidjson/document.h>
+#include <rapidjson/internal/strtod.h>
 
 #include <new>
 #include <string_view>
@@ -9,6 +10,135 @@
 
 using rapidjson::SizeType;
 using rapidjson::Value;
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+const char* SkipSpace(const char* at) {
+  while (IsSpace(*at)) ++at;
+  return at;
+}
+
+// The numbers that make up payload arrays, read the way the parser reads
+// them, so that each comes out bit for bit as the parser would give it.
+// Each returns the end of the number, or nullptr for one it leaves to the
+// parser: integer parts of more than nine digits, anything malformed, and
+// for indices anything but a plain unsigned integer.
+constexpr int kMaxIntegerDigits = 9;  // stays below 2^31 either sign
+
+const char* ScanIndex(const char* at, uint32_t* index) {
+  uint32_t value = 0;
+  int digits = 0;
+  if (*at == '0') {
+    ++at;
+  } else {
+    for (; IsDigit(*at) && digits < kMaxIntegerDigits; ++at, ++digits) value = value * 10 + (*at - '0');
+    if (digits == 0) return nullptr;
+  }
+  if (IsDigit(*at) || *at == '.' || *at == 'e' || *at == 'E') return nullptr;
+  *index = value;
+  return at;
+}
+
+// The parser's arithmetic step by step: an integer significand while it
+// stays within 2^53, then a double of at most 17 significant digits, then
+// scaled by the power of ten of the fraction and the exponent.
+const char* ScanVertex(const char* at, float* vertex) {
+  const bool minus = *at == '-';
+  if (minus) ++at;
+  uint64_t significand = 0;
+  int significantDigits = 0;
+  if (*at == '0') {
+    ++at;
+  } else if (IsDigit(*at)) {
+    significand = static_cast<uint64_t>(*at++ - '0');
+    for (; IsDigit(*at); ++at, ++significantDigits) {
+      if (significantDigits + 1 >= kMaxIntegerDigits) return nullptr;
+      significand = significand * 10 + static_cast<uint64_t>(*at - '0');
+    }
+  } else {
+    return nullptr;
+  }
+  const bool fraction = *at == '.';
+  const bool exponent = *at == 'e' || *at == 'E';
+  if (!fraction && !exponent) {
+    const auto integer = static_cast<int64_t>(significand);
+    *vertex = static_cast<float>(static_cast<double>(minus ? -integer : integer));
+    return at;
+  }
+  int scale = 0;
+  auto value = static_cast<double>(significand);
+  if (fraction) {
+    ++at;
+    if (!IsDigit(*at)) return nullptr;
+    constexpr uint64_t kExactInDouble = (uint64_t{1} << 53) - 1;
+    for (; IsDigit(*at) && significand <= kExactInDouble; ++at) {
+      significand = significand * 10 + static_cast<uint64_t>(*at - '0');
+      --scale;
+      if (significand != 0) ++significantDigits;
+    }
+    value = static_cast<double>(significand);
+    for (; IsDigit(*at); ++at) {
+      if (significantDigits < 17) {
+        value = value * 10.0 + (*at - '0');
+        --scale;
+        if (value > 0.0) ++significantDigits;
+      }
+    }
+  }
+  if (*at == 'e' || *at == 'E') {
+    ++at;
+    const bool exponentMinus = *at == '-';
+    if (*at == '+' || *at == '-') ++at;
+    if (!IsDigit(*at)) return nullptr;
+    // Past these the parser stops counting, or refuses the number.
+    constexpr int kExponentCap = 214748364;
+    const int largest = 308 - scale;
+    int power = 0;
+    for (; IsDigit(*at); ++at) {
+      if (exponentMinus && power >= kExponentCap) continue;
+      power = power * 10 + (*at - '0');
+      if (!exponentMinus && power > largest) return nullptr;
+    }
+    scale += exponentMinus ? -power : power;
+  }
+  value = rapidjson::internal::StrtodNormalPrecision(value, scale);
+  *vertex = static_cast<float>(minus ? -value : value);
+  return at;
+}
+
+const char* ScanNumber(const char* at, float* vertex) { return ScanVertex(at, vertex); }
+const char* ScanNumber(const char* at, uint32_t* index) { return ScanIndex(at, index); }
+
+// Takes the elements of an array from `at`, just past its "[", for as long
+// as they are plain numbers followed by the closing "]", or by a comma and
+// another element. Returns where the parser goes on: at the "]", or at the
+// first element left to it, which the parser then reads with the same
+// events and errors as it would have.
+template <typename T>
+const char* ScanElements(const char* at, NumberList<T>& list) {
+  at = SkipSpace(at);
+  for (;;) {
+    T value;
+    const char* end = ScanNumber(at, &value);
+    if (!end) return at;
+    const char* next = SkipSpace(end);
+    if (*next == ']') {
+      list.Append(value);
+      return next;
+    }
+    if (*next != ',') return at;
+    next = SkipSpace(next + 1);
+    // The parser reports "1,]" at the "]" and "1," at the end of the text
+    // only when it has seen the comma itself.
+    if (*next == ']' || *next == '\0') return at;
+    list.Append(value);
+    at = next;
+  }
+}
+
+}  // namespace
 
 void AppendPayloadElement(NumberList<float>& list, const Value& element) {
   if (element.IsNumber()) {
@@ -158,7 +288,26 @@ bool PayloadSplitter::StartArray() {
   } else {
     captured_->indices.emplace();
   }
+  if (stream_) ScanCapturedArray();
   return tree_.StartArray() && tree_.EndArray(0);
+}
+
+void PayloadSplitter::ScanCapturedArray() {
+  // The iterative parser calls StartArray before it takes the "[".
+  const char* from = stream_->src_;
+  const bool bracketAhead = *from == '[';
+  const char* start = bracketAhead ? from + 1 : from;
+  try {
+    const char* resume =
+        capturing_ == kVertices ? ScanElements(start, *captured_->vertices) : ScanElements(start, *captured_->indices);
+    stream_->src_ = bracketAhead ? resume - 1 : resume;
+  } catch (const std::bad_alloc&) {
+    // The parser reads the array again from its start, and the elements
+    // find the payload gone.
+    captured_->outOfMemory = true;
+    captured_->vertices.reset();
+    captured_->indices.reset();
+  }
 }
 
 bool PayloadSplitter::EndArray(SizeType n) {

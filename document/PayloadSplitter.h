@@ -24,6 +24,11 @@ class PayloadSplitter {
  public:
   explicit PayloadSplitter(rapidjson::Document& tree) : tree_(tree) {}
 
+  // Lets the splitter read the plain numbers of a payload array straight
+  // from the text the parser reads, ahead of it: much faster than an event
+  // per number, with the same numbers and the same errors.
+  void ReadAheadIn(rapidjson::StringStream& stream) { stream_ = &stream; }
+
   // The payloads by the index of their entry in "nodes".
   std::map<size_t, EntryPayload> TakePayloads() { return std::move(payloads_); }
 
@@ -57,8 +62,10 @@ class PayloadSplitter {
   bool Scalar(const rapidjson::Value& value);
   void CaptureElement(const rapidjson::Value& element);
   void CaptureBase64(std::string_view text);
+  void ScanCapturedArray();
 
   rapidjson::Document& tree_;
+  rapidjson::StringStream* stream_ = nullptr;
   std::map<size_t, EntryPayload> payloads_;
   int depth_ = 0;
   bool nodesKeySeen_ = false;

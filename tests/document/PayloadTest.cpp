@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "core/Document.h"
@@ -183,11 +184,58 @@ std::string Texture2x1(const std::string& base64, const std::string& rest = "") 
   return DocumentWith(R"({"node":"Texture","id":3,"width":2,"height":1,"type":"RGBA8",)" + rest + base64 + "}");
 }
 
+// Numbers of every shape the parser reads: signs, integer parts of up to
+// twelve digits, fractions of up to 25 digits (past what a double holds),
+// exponents of either sign from small to far out of range.
+std::string AssortedNumbers() {
+  std::mt19937 random(11);
+  const auto digits = [&](int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += static_cast<char>('0' + random() % 10);
+    return out;
+  };
+  std::string text = R"("vertices":[)";
+  constexpr int kNumbers = 3000;
+  for (int i = 0; i < kNumbers; ++i) {
+    std::string number = random() % 3 ? "" : "-";
+    const int integerDigits = static_cast<int>(random() % 12) + 1;
+    number += random() % 4 ? std::to_string(random() % 9 + 1) + digits(integerDigits - 1) : "0";
+    if (random() % 4) number += "." + digits(static_cast<int>(random() % 25) + 1);
+    if (random() % 3 == 0) {
+      number += random() % 2 ? "e" : "E";
+      const int sign = static_cast<int>(random() % 3);
+      number += sign == 0 ? "" : sign == 1 ? "+" : "-";
+      number += std::to_string(random() % 2 ? random() % 40 : random() % 330);
+    }
+    text += (i ? "," : "") + number;
+  }
+  return DocumentWith(MeshEntry(R"("format":1,"vertexcount":)" + std::to_string(kNumbers / 3) + "," + text + "]"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, PayloadShapes,
     ::testing::Values(
         PayloadShape{"Numbers", Mesh3(R"("vertices":[0,1.5,-2,3e2,4,5,6,7,8,9,10])")},
         PayloadShape{"IntegerKinds", Mesh3(R"("vertices":[-1,4294967295,-9007199254740993,18446744073709551615])")},
+        PayloadShape{"NumberShapes", Mesh3(R"("vertices":[0.1e1,1E+2,-0,-0.0,0.000001,123456789,-987654321.5,)"
+                                           R"(1.00000000000000000000001,9007199254740993.5,0.30000000000000004e-3])")},
+        PayloadShape{"FarExponents", Mesh3(R"("vertices":[1e-400,1e-99999999999,5e-324,1.7976931348623157e308,)"
+                                           R"(1e308,0e999,1e-0,2e+0,3e00])")},
+        PayloadShape{"AssortedNumbers", AssortedNumbers()},
+        PayloadShape{"SpacesAround", Mesh3("\"vertices\": [ \t\n\r1 ,\n 2\t,3\r\n]")},
+        PayloadShape{"NumbersAroundOthers", Mesh3(R"("vertices":[1,2,{},3,4,[5],6])")},
+        PayloadShape{"IndexShapes",
+                     Mesh3(R"("vertices":[1],"indices":[0,-0,1e2,4294967295,123456789,1234567890,7],"indexcount":7)")},
+        PayloadShape{"ExponentTooLarge", Mesh3(R"("vertices":[1,2,1e400,4])")},
+        PayloadShape{"TrailingComma", Mesh3(R"("vertices":[1,2,])")},
+        PayloadShape{"MissingComma", Mesh3(R"("vertices":[1,2 3])")},
+        PayloadShape{"LeadingZero", Mesh3(R"("vertices":[1,02])")},
+        PayloadShape{"IndexLeadingZero", Mesh3(R"("vertices":[1],"indices":[1,00],"indexcount":2)")},
+        PayloadShape{"BareMinus", Mesh3(R"("vertices":[1,-])")},
+        PayloadShape{"FractionWithoutDigits", Mesh3(R"("vertices":[1,2.])")},
+        PayloadShape{"ExponentWithoutDigits", Mesh3(R"("vertices":[1,2e+])")},
+        PayloadShape{"EndsAfterAComma", R"({"nodes":[{"node":"Static Mesh","id":3,"vertices":[1,2,)"},
+        PayloadShape{"EndsInANumber", R"({"nodes":[{"node":"Static Mesh","id":3,"vertices":[1,2)"},
         PayloadShape{"MismatchesWithinAndPast",
                      Mesh3(R"("vertices":[1,null,true,"2",[3,[4]],{"x":5},6,7,8,9,"past"])")},
         PayloadShape{"PayloadBeforeCounts",
