@@ -83,8 +83,9 @@ struct LimitedParse {
 struct SplitParse {
   LimitedParse& parse;
   PayloadSplitter& splitter;
+  const char* textEnd;
   bool operator()(rapidjson::Document&) {
-    splitter.ReadAheadIn(parse.stream);
+    splitter.ReadAheadIn(parse.stream, textEnd);
     return parse(splitter);
   }
 };
@@ -92,7 +93,7 @@ struct SplitParse {
 bool Parse(const std::string& text, rapidjson::Document& dom, PayloadSplitter* splitter) {
   LimitedParse parse{rapidjson::StringStream(text.c_str()), {}, false};
   if (splitter) {
-    SplitParse split{parse, *splitter};
+    SplitParse split{parse, *splitter, text.c_str() + text.size()};
     dom.Populate(split);
   } else {
     dom.Populate(parse);

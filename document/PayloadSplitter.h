@@ -27,7 +27,11 @@ class PayloadSplitter {
   // Lets the splitter read the plain numbers of a payload array straight
   // from the text the parser reads, ahead of it: much faster than an event
   // per number, with the same numbers and the same errors.
-  void ReadAheadIn(rapidjson::StringStream& stream) { stream_ = &stream; }
+  // `end` is where the text ends, its terminating zero.
+  void ReadAheadIn(rapidjson::StringStream& stream, const char* end) {
+    stream_ = &stream;
+    textEnd_ = end;
+  }
 
   // The payloads by the index of their entry in "nodes".
   std::map<size_t, EntryPayload> TakePayloads() { return std::move(payloads_); }
@@ -66,6 +70,7 @@ class PayloadSplitter {
 
   rapidjson::Document& tree_;
   rapidjson::StringStream* stream_ = nullptr;
+  const char* textEnd_ = nullptr;
   std::map<size_t, EntryPayload> payloads_;
   int depth_ = 0;
   bool nodesKeySeen_ = false;

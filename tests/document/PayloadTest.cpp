@@ -185,27 +185,30 @@ std::string Texture2x1(const std::string& base64, const std::string& rest = "") 
 }
 
 // Numbers of every shape the parser reads: signs, integer parts of up to
-// twelve digits, fractions of up to 25 digits (past what a double holds),
-// exponents of either sign from small to far out of range.
-std::string AssortedNumbers() {
-  std::mt19937 random(11);
-  const auto digits = [&](int count) {
+// `integerDigits` digits, fractions of up to 25 digits (past what a double
+// holds) with runs of leading zeros, exponents of either sign, negative ones
+// far past what a float holds. One number the loader leaves to the parser
+// leaves it the rest of the array, so a table row keeps to one kind.
+std::string AssortedNumbers(int integerDigits) {
+  std::mt19937 random(static_cast<uint32_t>(integerDigits));
+  const auto digits = [&](int count, char from = '0') {
     std::string out;
-    for (int i = 0; i < count; ++i) out += static_cast<char>('0' + random() % 10);
+    for (int i = 0; i < count; ++i) out += static_cast<char>(from + random() % ('9' - from + 1));
     return out;
   };
   std::string text = R"("vertices":[)";
   constexpr int kNumbers = 3000;
   for (int i = 0; i < kNumbers; ++i) {
     std::string number = random() % 3 ? "" : "-";
-    const int integerDigits = static_cast<int>(random() % 12) + 1;
-    number += random() % 4 ? std::to_string(random() % 9 + 1) + digits(integerDigits - 1) : "0";
-    if (random() % 4) number += "." + digits(static_cast<int>(random() % 25) + 1);
+    number += random() % 4 ? digits(1, '1') + digits(static_cast<int>(random() % integerDigits)) : "0";
+    if (random() % 4) {
+      number += "." + std::string(random() % 3 ? 0 : random() % 12, '0') + digits(static_cast<int>(random() % 25) + 1);
+    }
     if (random() % 3 == 0) {
       number += random() % 2 ? "e" : "E";
-      const int sign = static_cast<int>(random() % 3);
-      number += sign == 0 ? "" : sign == 1 ? "+" : "-";
-      number += std::to_string(random() % 2 ? random() % 40 : random() % 330);
+      const bool negative = random() % 2;
+      number += negative ? "-" : random() % 2 ? "+" : "";
+      number += std::to_string(negative ? random() % 330 : random() % 40);
     }
     text += (i ? "," : "") + number;
   }
@@ -221,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                                            R"(1.00000000000000000000001,9007199254740993.5,0.30000000000000004e-3])")},
         PayloadShape{"FarExponents", Mesh3(R"("vertices":[1e-400,1e-99999999999,5e-324,1.7976931348623157e308,)"
                                            R"(1e308,0e999,1e-0,2e+0,3e00])")},
-        PayloadShape{"AssortedNumbers", AssortedNumbers()},
+        PayloadShape{"AssortedNumbers", AssortedNumbers(9)},
+        PayloadShape{"AssortedNumbersWithLongIntegerParts", AssortedNumbers(20)},
         PayloadShape{"SpacesAround", Mesh3("\"vertices\": [ \t\n\r1 ,\n 2\t,3\r\n]")},
         PayloadShape{"NumbersAroundOthers", Mesh3(R"("vertices":[1,2,{},3,4,[5],6])")},
         PayloadShape{"IndexShapes",
