@@ -24,10 +24,9 @@ class PayloadSplitter {
  public:
   explicit PayloadSplitter(rapidjson::Document& tree) : tree_(tree) {}
 
-  // Lets the splitter read the plain numbers of a payload array straight
-  // from the text the parser reads, ahead of it: much faster than an event
-  // per number, with the same numbers and the same errors.
-  // `end` is where the text ends, its terminating zero.
+  // Lets the splitter read the numbers of payload arrays straight from the
+  // text the parser reads, ahead of it (ReadPayloadNumbers); `end` is the
+  // text's terminating zero.
   void ReadAheadIn(rapidjson::StringStream& stream, const char* end) {
     stream_ = &stream;
     textEnd_ = end;
