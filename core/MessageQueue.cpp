@@ -4,6 +4,15 @@
 
 #include "core/Node.h"
 
+namespace {
+
+constexpr size_t kFirstCapacity = 64;  // a power of two
+// Far more than a frame ever has pending, so frames never shrink and regrow
+// the table; a bigger one, left from a burst, costs a cache miss a search.
+constexpr size_t kLargeCapacity = 1 << 14;
+
+}  // namespace
+
 MessageQueue& MessageQueue::Get() {
   static MessageQueue* const queue = new MessageQueue();
   return *queue;
@@ -14,6 +23,9 @@ MessageQueue::Batch::Batch() : active_(!Get().draining_) { Get().draining_ = tru
 MessageQueue::Batch::~Batch() {
   if (!active_) return;
   Get().Drain();
+  // A batch is a burst; the messages after it are a frame's few again, and
+  // would miss the cache on every search of a table grown for the burst.
+  Get().pending_.ShrinkWhenEmpty(kFirstCapacity);
   Get().draining_ = false;
 }
 
@@ -54,7 +66,7 @@ void MessageQueue::Drain() {
   }
   fifo_.clear();
   head_ = 0;
-  pending_.ShrinkWhenEmpty();
+  pending_.ShrinkWhenEmpty(kLargeCapacity);
 }
 
 void MessageQueue::RemoveMessagesTo(Node* target) {
@@ -73,11 +85,6 @@ void MessageQueue::RemoveMessagesTo(Node* target) {
 }
 
 namespace {
-
-constexpr size_t kFirstCapacity = 64;  // a power of two
-// Far more than a frame ever has pending, so frames never shrink and regrow
-// the table; a bigger one, left from a burst, costs a cache miss a search.
-constexpr size_t kLargeCapacity = 1 << 14;
 
 size_t HashOf(uintptr_t target, uintptr_t source, uintptr_t slot, int32_t kind) {
   uint64_t h = target * 0x9E3779B97F4A7C15ull;
@@ -135,8 +142,8 @@ void MessageQueue::PendingKeys::Erase(const Key& key) {
   ++erased_;
 }
 
-void MessageQueue::PendingKeys::ShrinkWhenEmpty() {
-  if (full_ != 0 || table_.size() <= kLargeCapacity) return;
+void MessageQueue::PendingKeys::ShrinkWhenEmpty(size_t largest) {
+  if (full_ != 0 || table_.size() <= largest) return;
   table_.assign(kFirstCapacity, Entry{{}, State::Empty});
   table_.shrink_to_fit();
   scratch_.clear();

@@ -47,8 +47,8 @@ class MessageQueue {
     void Erase(const Key& key);
     bool Contains(const Key& key) const;
     // With nothing pending, gives back a table that a burst (a large
-    // document loading or going) made far bigger than frames need.
-    void ShrinkWhenEmpty();
+    // document loading or going) made bigger than `largest`.
+    void ShrinkWhenEmpty(size_t largest);
 
    private:
     enum class State : uint8_t { Empty, Full, Erased };
