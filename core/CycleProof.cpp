@@ -1,6 +1,7 @@
 #include "core/CycleProof.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/GraphWalk.h"
 #include "core/Node.h"
@@ -15,6 +16,9 @@ namespace {
 // lookup in the larger map.
 constexpr size_t kMinimumFilterBits = 1024;
 constexpr size_t kFilterBitsPerConnection = 8;
+
+const Slot* SlotOf(const std::pair<Slot*, Node*>& connection) { return connection.first; }
+const Slot* SlotOf(const Slot* slot) { return slot; }
 
 }  // namespace
 
@@ -45,10 +49,8 @@ CycleProof::CycleProof(std::vector<std::pair<Slot*, Node*>> connections)
   size_t bits = kMinimumFilterBits;
   while (bits < kFilterBitsPerConnection * connections_.size()) bits *= 2;
   filter_.assign(bits / 64, 0);
-  for (size_t i = 0; i < connections_.size(); ++i) {
-    auto& range = toComeBySlot_.try_emplace(connections_[i].first, i, 0).first->second;
-    ++range.second;
-    size_t bit = FilterBit(connections_[i].first);
+  for (const auto& connection : connections_) {
+    size_t bit = FilterBit(connection.first);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
   }
   holds_ = Acyclic();
@@ -59,17 +61,21 @@ CycleProof::~CycleProof() { current_ = previous_; }
 
 bool CycleProof::Covers(const Slot* slot, const Node* node) {
   if (!current_ || !current_->holds_) return false;
-  auto found = current_->toComeBySlot_.find(slot);
-  if (found != current_->toComeBySlot_.end()) {
-    // A slot's connections are sorted by node.
-    auto first = current_->connections_.begin() + static_cast<ptrdiff_t>(found->second.first);
-    auto last = first + static_cast<ptrdiff_t>(found->second.second);
-    auto at = std::lower_bound(first, last, node,
-                               [](const auto& connection, const Node* n) { return connection.second < n; });
-    if (at != last && at->second == node) return true;
+  const auto& connections = current_->connections_;
+  if (std::binary_search(connections.begin(), connections.end(),
+                         std::pair<Slot*, Node*>(const_cast<Slot*>(slot), const_cast<Node*>(node)))) {
+    return true;
   }
   current_->holds_ = false;
   return false;
+}
+
+std::pair<const std::pair<Slot*, Node*>*, size_t> CycleProof::ToCome(const Slot* slot) const {
+  if (!MayHaveToCome(slot)) return {nullptr, 0};
+  // Sorted by slot first, so a slot's connections lie together.
+  auto [first, last] = std::equal_range(connections_.begin(), connections_.end(), slot,
+                                        [](const auto& a, const auto& b) { return SlotOf(a) < SlotOf(b); });
+  return {first == last ? nullptr : &*first, static_cast<size_t>(last - first)};
 }
 
 void CycleProof::SlotAdded() {
@@ -88,11 +94,7 @@ Node* CycleProof::NextUpstream(Step& step) const {
     if (step.connection < made) {
       return slot->IsMulti() ? slot->GetConnection(step.connection++) : (++step.connection, slot->GetConnectedNode());
     }
-    if (step.connection == made) {
-      auto found = MayHaveToCome(slot) ? toComeBySlot_.find(slot) : toComeBySlot_.end();
-      step.toCome = found == toComeBySlot_.end() ? nullptr : &connections_[found->second.first];
-      step.toComeCount = found == toComeBySlot_.end() ? 0 : found->second.second;
-    }
+    if (step.connection == made) std::tie(step.toCome, step.toComeCount) = ToCome(slot);
     size_t toCome = step.connection - made;
     if (toCome < step.toComeCount) {
       ++step.connection;

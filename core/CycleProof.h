@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,9 +37,13 @@ class CycleProof {
   size_t FilterBit(const Slot* slot) const;
   bool MayHaveToCome(const Slot* slot) const;
 
-  std::vector<std::pair<Slot*, Node*>> connections_;  // sorted
-  // Where each slot's connections start in `connections_`, and how many.
-  std::unordered_map<const Slot*, std::pair<size_t, size_t>> toComeBySlot_;
+  // The connections of a slot still to come: where they start in
+  // `connections_`, and how many.
+  std::pair<const std::pair<Slot*, Node*>*, size_t> ToCome(const Slot* slot) const;
+
+  // Sorted, so lookups search it instead of a map that would miss the
+  // cache on every one.
+  std::vector<std::pair<Slot*, Node*>> connections_;
   std::vector<uint64_t> filter_;
   bool holds_ = false;
   CycleProof* previous_;

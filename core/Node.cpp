@@ -15,6 +15,8 @@ namespace {
 // production, this bound keeps a hostile document from exhausting the stack.
 constexpr int kMaxUpdateDepth = 10000;
 int updateDepth = 0;
+// Room for the slots of most node classes at once.
+constexpr size_t kUsualSlotCount = 8;
 
 void RemoveAll(std::vector<Slot*>& list, const Slot* slot) {
   list.erase(std::remove(list.begin(), list.end(), slot), list.end());
@@ -137,6 +139,13 @@ void Node::CollectNodes(Node* root, std::vector<Node*>& out, int32_t mode) {
 }
 
 void Node::AddSlot(Slot* slot, bool input, bool dependency) {
+  if (slots_.empty()) {
+    // Slots arrive one by one as the node is built; growing each list from
+    // one would make three allocations of every one a node keeps.
+    slots_.reserve(kUsualSlotCount);
+    inputSlots_.reserve(kUsualSlotCount);
+    dependencySlots_.reserve(kUsualSlotCount);
+  }
   if (std::find(slots_.begin(), slots_.end(), slot) == slots_.end()) {
     slots_.push_back(slot);
     CycleProof::SlotAdded();

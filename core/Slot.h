@@ -37,7 +37,7 @@ class Slot {
   Node* GetConnection(size_t i) const { return nodes_[i]; }
   // The single connection as connected, not resolved.
   Node* GetConnectedNode() const { return node_; }
-  SlotName GetName() const { return name_; }
+  const SlotName& GetName() const { return name_; }
   Node* GetOwner() const { return owner_; }
   bool IsMulti() const { return multi_; }
   int32_t GetAcceptedType() const { return acceptedType_; }

@@ -227,7 +227,7 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
   node->SetOrigin(&nodeClass->GetName(), nodeId);
   createdNodes.push_back(node);
   entryMadeNode[index] = true;
-  nodesById[nodeId] = node;
+  nodesById.Set(nodeId, node);
   skippedIds.erase(nodeId);
   if (const Value* name = JsonMember(entry, "name")) {
     if (name->IsString()) {
@@ -304,7 +304,7 @@ void JSONDeserializer::ConnectSlots(const Value& entry, size_t index) {
   // a duplicate that made a node applies its slots to the id's latest node.
   if (!entryMadeNode[index]) return;
   int32_t nodeId = JsonMember(entry, "id")->GetInt();
-  Node* node = nodesById.at(nodeId);
+  Node* node = nodesById.Find(nodeId);
   const Value* slots = JsonMember(entry, "slots");
   if (!slots) return;
   if (!slots->IsObject()) {
@@ -328,7 +328,7 @@ void JSONDeserializer::CollectConnections(const Value& entry, size_t index,
   // connecting pass reads them or more so, and without a word: a proof over
   // more connections than are made still holds for the ones that are.
   if (!entryMadeNode[index]) return;
-  Node* node = nodesById.at(JsonMember(entry, "id")->GetInt());
+  Node* node = nodesById.Find(JsonMember(entry, "id")->GetInt());
   const Value* slots = JsonMember(entry, "slots");
   if (!slots || !slots->IsObject()) return;
   for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
@@ -337,8 +337,7 @@ void JSONDeserializer::CollectConnections(const Value& entry, size_t index,
     auto add = [&](const Value& target) {
       int32_t targetId;
       if (!target.IsNumber() || !TruncateToId(target.GetDouble(), &targetId)) return;
-      auto found = nodesById.find(targetId);
-      if (found != nodesById.end()) connections.emplace_back(slot, found->second);
+      if (Node* target = nodesById.Find(targetId)) connections.emplace_back(slot, target);
     };
     const Value& value = member->value;
     if (value.IsArray()) {
@@ -433,9 +432,8 @@ void JSONDeserializer::SetSlot(const Value& value, Slot* slot, const std::string
 }
 
 void JSONDeserializer::ConnectById(Slot* slot, int32_t targetId, const std::string& key, int32_t id) {
-  auto found = nodesById.find(targetId);
-  if (found != nodesById.end()) {
-    slot->Connect(found->second);
+  if (Node* target = nodesById.Find(targetId)) {
+    slot->Connect(target);
     return;
   }
   if (skippedIds.count(targetId)) return;

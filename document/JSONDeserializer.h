@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/Math.h"
 #include "document/EntryPayload.h"
+#include "document/NodesById.h"
 
 class Document;
 class Node;
@@ -52,7 +52,7 @@ class JSONDeserializer {
   EntryPayload* currentPayload = nullptr;
   std::vector<Node*> createdNodes;
   std::vector<bool> entryMadeNode;
-  std::unordered_map<int32_t, Node*> nodesById;
+  NodesById nodesById;
   // Ids of entries that were refused; references to them are dropped quietly.
   std::unordered_set<int32_t> skippedIds;
   Document* document = nullptr;

@@ -35,7 +35,9 @@ TEST(ScanShaderFolder, RegistersStubsByRelativePathAndLogsEverythingElse) {
   EXPECT_EQ(stubLibrary->GetStub("post/blur")->source.GetValue(), ":name \"blur\"\n");
   EXPECT_TRUE(log.Contains("[System::ReadFilesInFolder():41]: Cannot read folder: engine/main/post/GLOW.SHADER/"));
   EXPECT_TRUE(log.Contains("[System::ReadFilesInFolder():41]: Cannot read folder: engine/main/notes.txt/"));
-  if (!noLinks) EXPECT_TRUE(log.Contains("nest deeper than")) << "a link looping back ends the walk";
+  if (!noLinks) {
+    EXPECT_TRUE(log.Contains("nest deeper than")) << "a link looping back ends the walk";
+  }
   delete stubLibrary;
   stubLibrary = nullptr;
   fs::remove_all(root);

@@ -1,0 +1,47 @@
+#include "document/NodesById.h"
+
+namespace {
+
+constexpr size_t kFirstCapacity = 64;  // a power of two
+
+}  // namespace
+
+size_t NodesById::SlotOf(int32_t id) const {
+  const uint64_t hash = static_cast<uint32_t>(id) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(hash >> 32) & (table_.size() - 1);
+}
+
+void NodesById::Set(int32_t id, Node* node) {
+  // At most half full, so every search ends soon at a free entry.
+  if ((count_ + 1) * 2 > table_.size()) Grow();
+  for (size_t i = SlotOf(id);; i = (i + 1) & (table_.size() - 1)) {
+    Entry& entry = table_[i];
+    if (!entry.node) {
+      entry = {id, node};
+      ++count_;
+      return;
+    }
+    if (entry.id == id) {
+      entry.node = node;
+      return;
+    }
+  }
+}
+
+Node* NodesById::Find(int32_t id) const {
+  if (table_.empty()) return nullptr;
+  for (size_t i = SlotOf(id);; i = (i + 1) & (table_.size() - 1)) {
+    const Entry& entry = table_[i];
+    if (!entry.node) return nullptr;
+    if (entry.id == id) return entry.node;
+  }
+}
+
+void NodesById::Grow() {
+  std::vector<Entry> old(table_.empty() ? kFirstCapacity : table_.size() * 2, Entry{0, nullptr});
+  old.swap(table_);
+  count_ = 0;
+  for (const Entry& entry : old) {
+    if (entry.node) Set(entry.id, entry.node);
+  }
+}
