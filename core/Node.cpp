@@ -22,7 +22,23 @@ void RemoveAll(std::vector<Slot*>& list, const Slot* slot) {
   list.erase(std::remove(list.begin(), list.end(), slot), list.end());
 }
 
+const std::vector<Slot*>& NoSlots() {
+  static const std::vector<Slot*>* const none = new std::vector<Slot*>();
+  return *none;
+}
+
+const std::string& NoName() {
+  static const std::string* const none = new std::string();
+  return *none;
+}
+
 }  // namespace
+
+struct Node::SlotLists {
+  std::vector<Slot*> all;  // our own slots and the ones we offer as ours
+  std::vector<Slot*> inputs;
+  std::vector<Slot*> dependencies;
+};
 
 Node::Node(int32_t type) : type_(type) {}
 
@@ -43,11 +59,23 @@ void Node::Operate() {}
 void Node::HandleMessage(const NodeMessage&) {}
 
 void Node::SetName(const std::string& name) {
-  name_ = name;
+  if (name.empty()) {
+    name_.reset();
+  } else if (name_) {
+    *name_ = name;
+  } else {
+    name_ = std::make_unique<std::string>(name);
+  }
   Notify(MessageKind::NameChanged);
 }
 
-const std::string& Node::GetName() const { return name_; }
+const std::string& Node::GetName() const { return name_ ? *name_ : NoName(); }
+
+const std::vector<Slot*>& Node::GetInputSlots() const { return slotLists_ ? slotLists_->inputs : NoSlots(); }
+
+const std::vector<Slot*>& Node::OwnAndOfferedSlots() const { return slotLists_ ? slotLists_->all : NoSlots(); }
+
+const std::vector<Slot*>& Node::GetDependencySlots() const { return slotLists_ ? slotLists_->dependencies : NoSlots(); }
 
 void Node::SetOrigin(const std::string* className, int32_t documentId) {
   className_ = className;
@@ -56,7 +84,7 @@ void Node::SetOrigin(const std::string* className, int32_t documentId) {
 
 std::string Node::Describe() const {
   if (className_) return *className_ + " " + std::to_string(documentId_);
-  if (!name_.empty()) return "'" + name_ + "'";
+  if (name_) return "'" + *name_ + "'";
   return "a node of type " + std::to_string(type_);
 }
 
@@ -70,13 +98,14 @@ void Node::Update() {
   if (upToDate_ || !ready_ || updating_) return;
   if (updateDepth >= kMaxUpdateDepth) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"Node::Update"),
-                  "Node graph deeper than %d levels; '%s' is not updated.", kMaxUpdateDepth, name_.c_str());
+                  "Node graph deeper than %d levels; '%s' is not updated.", kMaxUpdateDepth, GetName().c_str());
     return;
   }
   ++updateDepth;
   updating_ = true;
-  for (size_t s = 0; s < inputSlots_.size(); ++s) {
-    Slot* slot = inputSlots_[s];
+  const std::vector<Slot*>& inputs = GetInputSlots();
+  for (size_t s = 0; s < inputs.size(); ++s) {
+    Slot* slot = inputs[s];
     if (slot->IsMulti()) {
       for (size_t i = 0; i < slot->GetNodeCount(); ++i) {
         if (Node* node = slot->GetNode(i)) node->Update();
@@ -117,7 +146,7 @@ void Node::CollectNodes(Node* root, std::vector<Node*>& out, int32_t mode) {
   while (!stack.empty()) {
     Frame& frame = stack.back();
     const std::vector<Slot*>& slots =
-        mode == CollectMode::Inputs ? frame.node->inputSlots_ : frame.node->dependencySlots_;
+        mode == CollectMode::Inputs ? frame.node->GetInputSlots() : frame.node->GetDependencySlots();
     if (frame.slot >= slots.size()) {
       out.push_back(frame.node);
       stack.pop_back();
@@ -139,32 +168,35 @@ void Node::CollectNodes(Node* root, std::vector<Node*>& out, int32_t mode) {
 }
 
 void Node::AddSlot(Slot* slot, bool input, bool dependency) {
-  if (slots_.empty()) {
+  if (!slotLists_) {
     // Slots arrive one by one as the node is built; growing each list from
     // one would make three allocations of every one a node keeps.
-    slots_.reserve(kUsualSlotCount);
-    inputSlots_.reserve(kUsualSlotCount);
-    dependencySlots_.reserve(kUsualSlotCount);
+    slotLists_ = std::make_unique<SlotLists>();
+    slotLists_->all.reserve(kUsualSlotCount);
+    slotLists_->inputs.reserve(kUsualSlotCount);
+    slotLists_->dependencies.reserve(kUsualSlotCount);
   }
-  if (std::find(slots_.begin(), slots_.end(), slot) == slots_.end()) {
-    slots_.push_back(slot);
+  std::vector<Slot*>& all = slotLists_->all;
+  if (std::find(all.begin(), all.end(), slot) == all.end()) {
+    all.push_back(slot);
     CycleProof::SlotAdded();
   }
-  if (input) inputSlots_.push_back(slot);
-  if (dependency) dependencySlots_.push_back(slot);
+  if (input) slotLists_->inputs.push_back(slot);
+  if (dependency) slotLists_->dependencies.push_back(slot);
 }
 
 void Node::ClearSlots() {
   // Our own slots stay known until they die: the cycle check walks them.
-  slots_.erase(std::remove_if(slots_.begin(), slots_.end(), [this](Slot* slot) { return slot->GetOwner() != this; }),
-               slots_.end());
-  inputSlots_.clear();
-  dependencySlots_.clear();
+  if (!slotLists_) return;
+  std::vector<Slot*>& all = slotLists_->all;
+  all.erase(std::remove_if(all.begin(), all.end(), [this](Slot* slot) { return slot->GetOwner() != this; }), all.end());
+  slotLists_->inputs.clear();
+  slotLists_->dependencies.clear();
 }
 
 void Node::RecomputeReadiness() {
   ready_ = true;
-  for (Slot* slot : inputSlots_) {
+  for (Slot* slot : GetInputSlots()) {
     if (slot->IsMulti()) continue;
     Node* node = slot->GetConnectedNode();
     if (!node || !node->Resolve()) {
@@ -175,9 +207,10 @@ void Node::RecomputeReadiness() {
 }
 
 void Node::ForgetSlot(const Slot* slot) {
-  RemoveAll(slots_, slot);
-  RemoveAll(inputSlots_, slot);
-  RemoveAll(dependencySlots_, slot);
+  if (!slotLists_) return;
+  RemoveAll(slotLists_->all, slot);
+  RemoveAll(slotLists_->inputs, slot);
+  RemoveAll(slotLists_->dependencies, slot);
 }
 
 bool Node::IsDownstream(Node* from, Node* target) {
@@ -206,7 +239,7 @@ bool Node::IsDownstream(Node* from, Node* target) {
     }
     Node* upper = upward.back();
     upward.pop_back();
-    for (Slot* slot : upper->slots_) {
+    for (Slot* slot : upper->OwnAndOfferedSlots()) {
       if (slot->IsMulti()) {
         for (size_t i = 0; i < slot->GetNodeCount(); ++i) {
           if (reach(slot->GetConnection(i), up, down, upward)) return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,8 @@ class Node {
 
   void AddSlot(Slot* slot, bool input, bool dependency);
   void ClearSlots();
-  const std::vector<Slot*>& GetInputSlots() const { return inputSlots_; }
-  const std::vector<Slot*>& GetDependencySlots() const { return dependencySlots_; }
+  const std::vector<Slot*>& GetInputSlots() const;
+  const std::vector<Slot*>& GetDependencySlots() const;
   const std::vector<Slot*>& GetReferrers() const { return referrers_; }
 
  protected:
@@ -60,6 +61,8 @@ class Node {
   friend class MessageQueue;
   friend class CycleProof;
   void RecomputeReadiness();
+  // Our own slots and the ones we offer as ours: the edges cycle checks walk.
+  const std::vector<Slot*>& OwnAndOfferedSlots() const;
   void ForgetSlot(const Slot* slot);
   // Passes an InputChanged or OutputChanged on to every referrer, unless it
   // did so already and nothing has operated since.
@@ -76,13 +79,16 @@ class Node {
   // asks for an update meanwhile cannot make it operate twice at once.
   bool updating_ = false;
   std::vector<Slot*> referrers_;
-  std::string name_;
+  // Most nodes are the values inside other nodes' slots, with no name and
+  // no slots of their own: what only some nodes have is kept apart, so the
+  // many small ones stay small and a large graph keeps more of itself in
+  // the cache.
+  std::unique_ptr<std::string> name_;
+  struct SlotLists;
+  std::unique_ptr<SlotLists> slotLists_;
   const std::string* className_ = nullptr;
   int32_t documentId_ = 0;
   Vec2 position_{0, 0};
-  std::vector<Slot*> slots_;  // our own slots and the ones we offer as ours
-  std::vector<Slot*> inputSlots_;
-  std::vector<Slot*> dependencySlots_;
   // Messages waiting in the queue for this node.
   uint32_t queuedMessages_ = 0;
   // The operation count when each kind of change was last passed on.
