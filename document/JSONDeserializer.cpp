@@ -178,6 +178,7 @@ JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading readi
   }
   Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():13]: ", "Loading nodes...");
   entryMadeNode.assign(nodes->Size(), false);
+  entryTargets.assign(nodes->Size(), EntryTargets{});
   for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) DeserializeEntry((*nodes)[i], i);
   Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():18]: ", "Loading connections...");
   {
@@ -252,6 +253,9 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeEntry"),
                   "Node %d: payload skipped, there is not enough memory for it.", nodeId);
   }
+  // Its slots stay as they are now until connections are made, and the node
+  // is still in the cache: a pass over all nodes later would miss it.
+  RecordTargets(entry, index, node);
 }
 
 void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& entry, Node* node, int32_t id) {
@@ -322,13 +326,14 @@ void JSONDeserializer::ConnectSlots(const Value& entry, size_t index) {
   }
 }
 
-void JSONDeserializer::CollectConnections(const Value& entry, size_t index,
-                                          std::vector<std::pair<Slot*, Node*>>& connections) const {
-  // Every connection the entry may ask for, read as leniently as the
-  // connecting pass reads them or more so, and without a word: a proof over
-  // more connections than are made still holds for the ones that are.
-  if (!entryMadeNode[index]) return;
-  Node* node = nodesById.Find(JsonMember(entry, "id")->GetInt());
+namespace {
+
+// Calls `take(slot, targetId)` for every connection an entry's "slots" may
+// ask for, read as leniently as the connecting pass reads them or more so,
+// and without a word: a proof over more connections than are made still
+// holds for the ones that are.
+template <typename Take>
+void ForEachTarget(const Value& entry, Node* node, Take take) {
   const Value* slots = JsonMember(entry, "slots");
   if (!slots || !slots->IsObject()) return;
   for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
@@ -336,8 +341,7 @@ void JSONDeserializer::CollectConnections(const Value& entry, size_t index,
     if (!slot) continue;
     auto add = [&](const Value& target) {
       int32_t targetId;
-      if (!target.IsNumber() || !TruncateToId(target.GetDouble(), &targetId)) return;
-      if (Node* target = nodesById.Find(targetId)) connections.emplace_back(slot, target);
+      if (target.IsNumber() && TruncateToId(target.GetDouble(), &targetId)) take(slot, targetId);
     };
     const Value& value = member->value;
     if (value.IsArray()) {
@@ -348,6 +352,31 @@ void JSONDeserializer::CollectConnections(const Value& entry, size_t index,
       add(value);
     }
   }
+}
+
+}  // namespace
+
+void JSONDeserializer::RecordTargets(const Value& entry, size_t index, Node* node) {
+  EntryTargets& record = entryTargets[index];
+  record = {node, slotTargets.size(), 0};
+  ForEachTarget(entry, node, [&](Slot* slot, int32_t targetId) { slotTargets.emplace_back(slot, targetId); });
+  record.count = slotTargets.size() - record.first;
+}
+
+void JSONDeserializer::CollectConnections(const Value& entry, size_t index,
+                                          std::vector<std::pair<Slot*, Node*>>& connections) const {
+  if (!entryMadeNode[index]) return;
+  Node* node = nodesById.Find(JsonMember(entry, "id")->GetInt());
+  auto add = [&](Slot* slot, int32_t targetId) {
+    if (Node* target = nodesById.Find(targetId)) connections.emplace_back(slot, target);
+  };
+  const EntryTargets& record = entryTargets[index];
+  if (record.node != node) {
+    // A later entry of the same id made the node this entry's slots go to.
+    ForEachTarget(entry, node, add);
+    return;
+  }
+  for (size_t i = record.first; i < record.first + record.count; ++i) add(slotTargets[i].first, slotTargets[i].second);
 }
 
 namespace {

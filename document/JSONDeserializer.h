@@ -36,6 +36,8 @@ class JSONDeserializer {
 
  private:
   void DeserializeEntry(const rapidjson::Value& entry, size_t index);
+  void RecordTargets(const rapidjson::Value& entry, size_t index, Node* node);
+  // Every connection the entry may ask for, for the cycle proof.
   void CollectConnections(const rapidjson::Value& entry, size_t index,
                           std::vector<std::pair<Slot*, Node*>>& connections) const;
   void ConnectSlots(const rapidjson::Value& entry, size_t index);
@@ -53,6 +55,15 @@ class JSONDeserializer {
   std::vector<Node*> createdNodes;
   std::vector<bool> entryMadeNode;
   NodesById nodesById;
+  // The slot and target id of each connection an entry may ask for, read
+  // as its node was made; by entry index, with the node they were read on.
+  struct EntryTargets {
+    Node* node = nullptr;
+    size_t first = 0;
+    size_t count = 0;
+  };
+  std::vector<EntryTargets> entryTargets;
+  std::vector<std::pair<Slot*, int32_t>> slotTargets;
   // Ids of entries that were refused; references to them are dropped quietly.
   std::unordered_set<int32_t> skippedIds;
   Document* document = nullptr;
