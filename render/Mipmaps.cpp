@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/DeviceTypes.h"
 #include "render/Texture.h"
 
@@ -116,9 +120,47 @@ void ForEachQuad(const uint8_t* level, int32_t width, int32_t height, Blend blen
   }
 }
 
+// Both sides even: every blend is half and half, (a + b + 1) / 2, across
+// first and then down, which is what SSE2's byte average computes.
+void HalveUnorm8(const uint8_t* level, int32_t width, int32_t height, uint8_t* next) {
+  const auto rowLength = static_cast<size_t>(width) * kChannels;
+  const size_t nextRowLength = rowLength / 2;
+  const auto half = [](uint32_t a, uint32_t b) { return (a + b + 1) >> 1; };
+  for (int32_t y = 0; y < height / 2; ++y) {
+    const uint8_t* top = level + rowLength * static_cast<size_t>(2 * y);
+    const uint8_t* bottom = top + rowLength;
+    uint8_t* out = next + nextRowLength * static_cast<size_t>(y);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight texels of each row give four.
+    constexpr size_t kBytesOut = 16;
+    for (; i + kBytesOut <= nextRowLength; i += kBytesOut) {
+      const auto across = [](const uint8_t* row) {
+        const __m128 first = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+        const __m128 second = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16)));
+        const __m128i even = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+        return _mm_avg_epu8(even, odd);
+      };
+      const __m128i blended = _mm_avg_epu8(across(top + 2 * i), across(bottom + 2 * i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), blended);
+    }
+#endif
+    for (; i < nextRowLength; ++i) {
+      const size_t left = i / kChannels * 2 * kChannels + i % kChannels;
+      out[i] = static_cast<uint8_t>(
+          half(half(top[left], top[left + kChannels]), half(bottom[left], bottom[left + kChannels])));
+    }
+  }
+}
+
 // Eight-bit channels are filtered as drivers filter them: each blend in
 // fixed point with the weight in 256ths, rounded half up.
 void FilterUnorm8(const uint8_t* level, int32_t width, int32_t height, uint8_t* next) {
+  if (width % 2 == 0 && height % 2 == 0) {
+    HalveUnorm8(level, width, height, next);
+    return;
+  }
   const auto lerp = [](int32_t a, int32_t b, int32_t weight) { return (a * (256 - weight) + b * weight + 128) >> 8; };
   ForEachQuad<uint8_t>(level, width, height, [&](const Quad<uint8_t>& quad, float across, float down) {
     const auto columnWeight = static_cast<int32_t>(across * 256.0f);
