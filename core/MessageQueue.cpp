@@ -10,6 +10,9 @@ constexpr size_t kFirstCapacity = 64;  // a power of two
 // Far more than a frame ever has pending, so frames never shrink and regrow
 // the table; a bigger one, left from a burst, costs a cache miss a search.
 constexpr size_t kLargeCapacity = 1 << 14;
+// Up to this many waiting messages, looking through them all is cheaper
+// than a table; most posts find none or a few.
+constexpr size_t kLinearPending = 16;
 
 }  // namespace
 
@@ -25,7 +28,7 @@ MessageQueue::Batch::~Batch() {
   Get().Drain();
   // A batch is a burst; the messages after it are a frame's few again, and
   // would miss the cache on every search of a table grown for the burst.
-  Get().pending_.ShrinkWhenEmpty(kFirstCapacity);
+  Get().pending_.Clear(kFirstCapacity);
   Get().draining_ = false;
 }
 
@@ -34,11 +37,41 @@ MessageQueue::Key MessageQueue::KeyOf(const NodeMessage& m) {
           reinterpret_cast<uintptr_t>(m.slot), m.kind};
 }
 
-bool MessageQueue::IsPending(const NodeMessage& message) const { return pending_.Contains(KeyOf(message)); }
+bool MessageQueue::IsPending(const NodeMessage& message) const { return HasPending(KeyOf(message)); }
+
+bool MessageQueue::HasPending(const Key& key) const {
+  if (hashed_) return pending_.Contains(key);
+  // A message whose target died has a null one, which no key has.
+  for (size_t i = head_; i < fifo_.size(); ++i) {
+    if (KeyOf(fifo_[i]) == key) return true;
+  }
+  return false;
+}
+
+bool MessageQueue::AddPending(const Key& key) {
+  if (hashed_) return pending_.Insert(key);
+  if (HasPending(key)) return false;
+  if (fifo_.size() - head_ < kLinearPending) return true;
+  hashed_ = true;
+  for (size_t i = head_; i < fifo_.size(); ++i) {
+    if (fifo_[i].target) pending_.Insert(KeyOf(fifo_[i]));
+  }
+  return pending_.Insert(key);
+}
+
+void MessageQueue::DropPending(const Key& key) {
+  if (hashed_) pending_.Erase(key);
+}
+
+void MessageQueue::EndPending(size_t largest) {
+  if (!hashed_) return;
+  hashed_ = false;
+  pending_.Clear(largest);
+}
 
 void MessageQueue::Post(Node* source, Node* target, int32_t kind, Slot* slot) {
   NodeMessage message{source, target, slot, kind};
-  if (!pending_.Insert(KeyOf(message))) return;
+  if (!AddPending(KeyOf(message))) return;
   fifo_.push_back(message);
   ++target->queuedMessages_;
   if (draining_) return;
@@ -51,7 +84,7 @@ void MessageQueue::Drain() {
   while (head_ < fifo_.size()) {
     NodeMessage message = fifo_[head_++];
     if (!message.target) continue;  // its target died while it waited
-    pending_.Erase(KeyOf(message));
+    DropPending(KeyOf(message));
     --message.target->queuedMessages_;
     switch (message.kind) {
       case MessageKind::ConnectionChanged:
@@ -66,7 +99,7 @@ void MessageQueue::Drain() {
   }
   fifo_.clear();
   head_ = 0;
-  pending_.ShrinkWhenEmpty(kLargeCapacity);
+  EndPending(kLargeCapacity);
 }
 
 void MessageQueue::RemoveMessagesTo(Node* target) {
@@ -78,7 +111,7 @@ void MessageQueue::RemoveMessagesTo(Node* target) {
   for (size_t i = fifo_.size(); i > head_ && left > 0; --i) {
     NodeMessage& message = fifo_[i - 1];
     if (message.target != target) continue;
-    pending_.Erase(KeyOf(message));
+    DropPending(KeyOf(message));
     message.target = nullptr;
     --left;
   }
@@ -142,13 +175,17 @@ void MessageQueue::PendingKeys::Erase(const Key& key) {
   ++erased_;
 }
 
-void MessageQueue::PendingKeys::ShrinkWhenEmpty(size_t largest) {
-  if (full_ != 0 || table_.size() <= largest) return;
+void MessageQueue::PendingKeys::Clear(size_t largest) {
+  full_ = 0;
+  erased_ = 0;
+  if (table_.size() <= largest) {
+    std::fill(table_.begin(), table_.end(), Entry{{}, State::Empty});
+    return;
+  }
   table_.assign(kFirstCapacity, Entry{{}, State::Empty});
   table_.shrink_to_fit();
   scratch_.clear();
   scratch_.shrink_to_fit();
-  erased_ = 0;
 }
 
 void MessageQueue::PendingKeys::Rehash(size_t capacity) {

@@ -46,9 +46,9 @@ class MessageQueue {
     bool Insert(const Key& key);  // false when already there
     void Erase(const Key& key);
     bool Contains(const Key& key) const;
-    // With nothing pending, gives back a table that a burst (a large
-    // document loading or going) made bigger than `largest`.
-    void ShrinkWhenEmpty(size_t largest);
+    // With nothing pending: empties the table, and gives back one that a
+    // burst (a large document loading or going) made bigger than `largest`.
+    void Clear(size_t largest);
 
    private:
     enum class State : uint8_t { Empty, Full, Erased };
@@ -66,10 +66,19 @@ class MessageQueue {
 
   static Key KeyOf(const NodeMessage& message);
   void Drain();
+  // The set of waiting messages' keys: while few wait, the queue itself,
+  // searched from `head_`, which costs less than hashing; past that, the
+  // table, until the queue is empty again.
+  bool AddPending(const Key& key);  // false when already waiting
+  void DropPending(const Key& key);
+  bool HasPending(const Key& key) const;
+  void EndPending(size_t largest);
 
-  // Messages from `head_` on are waiting; the vector keeps its storage.
+  // Messages from `head_` on are waiting (those whose target died have a
+  // null one); the vector keeps its storage.
   std::vector<NodeMessage> fifo_;
   size_t head_ = 0;
   PendingKeys pending_;
+  bool hashed_ = false;
   bool draining_ = false;
 };

@@ -1,8 +1,7 @@
-#include "core/Node.h"
-
 #include <gtest/gtest.h>
 
 #include "core/MessageQueue.h"
+#include "core/Node.h"
 #include "core/Slot.h"
 #include "tests/core/NodeProbe.h"
 #include "tests/support/LogCapture.h"
@@ -94,7 +93,8 @@ TEST(MessageQueue, ManyWaitingMessagesAreEachDeliveredOnceInPostOrder) {
   constexpr int kSlots = 3000;
   NodeProbe target;
   std::vector<std::unique_ptr<Slot>> slots;
-  for (int i = 0; i < kSlots; ++i) slots.push_back(std::make_unique<Slot>(NodeType::Any, &target, nullptr, false, false, false));
+  for (int i = 0; i < kSlots; ++i)
+    slots.push_back(std::make_unique<Slot>(NodeType::Any, &target, nullptr, false, false, false));
   std::vector<Slot*> delivered;
   target.onMessage = [&](const NodeMessage& m) { delivered.push_back(m.slot); };
   {
@@ -242,11 +242,16 @@ TEST(Node, DestroyedNodeReceivesNoPendingMessage) {
   EXPECT_FALSE(doomed);
 }
 
-TEST(Node, MessagesAroundADestroyedNodeStillArriveInOrder) {
+// With few messages waiting the queue searches itself; with many, a table.
+class MessagesAroundADestroyedNode : public ::testing::TestWithParam<int> {};
+
+TEST_P(MessagesAroundADestroyedNode, StillArriveInOrderAndItsOwnAreNoLongerWaiting) {
   NodeProbe before, after, keys;
-  Slot* rounds[] = {&keys.AddInput(NodeType::Any, false), &keys.AddInput(NodeType::Any, false)};
+  std::vector<Slot*> rounds;
+  for (int i = 0; i < GetParam(); ++i) rounds.push_back(&keys.AddInput(NodeType::Any, false));
   auto doomed = std::make_unique<NodeProbe>();
-  std::vector<Node*> order;
+  const NodeProbe* gone = doomed.get();
+  std::vector<Node*> order, expected;
   for (NodeProbe* probe : {&before, &after})
     probe->onMessage = [&, probe](const NodeMessage&) { order.push_back(probe); };
   {
@@ -255,10 +260,19 @@ TEST(Node, MessagesAroundADestroyedNodeStillArriveInOrder) {
       MessageQueue::Get().Post(nullptr, &before, MessageKind::ValueChanged, slot);
       MessageQueue::Get().Post(nullptr, doomed.get(), MessageKind::ValueChanged, slot);
       MessageQueue::Get().Post(nullptr, &after, MessageKind::ValueChanged, slot);
+      expected.insert(expected.end(), {&before, &after});
     }
     doomed.reset();
+    for (Slot* slot : rounds) {
+      EXPECT_FALSE(
+          MessageQueue::Get().IsPending({nullptr, const_cast<NodeProbe*>(gone), slot, MessageKind::ValueChanged}));
+      EXPECT_TRUE(MessageQueue::Get().IsPending({nullptr, &after, slot, MessageKind::ValueChanged}));
+    }
   }
-  EXPECT_EQ(order, (std::vector<Node*>{&before, &after, &before, &after}));
+  EXPECT_EQ(order, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Waiting, MessagesAroundADestroyedNode, ::testing::Values(2, 40),
+                         [](const auto& info) { return info.param == 2 ? "Few" : "Many"; });
 
 }  // namespace
