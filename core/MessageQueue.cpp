@@ -7,6 +7,10 @@
 namespace {
 
 constexpr size_t kFirstCapacity = 64;  // a power of two
+// What a table left by a burst comes back to: room for the most a frame
+// has waiting, so frames after the burst need not grow it again, and small
+// enough to stay in the cache.
+constexpr size_t kFrameCapacity = 1024;
 // Far more than a frame ever has pending, so frames never shrink and regrow
 // the table; a bigger one, left from a burst, costs a cache miss a search.
 constexpr size_t kLargeCapacity = 1 << 14;
@@ -28,7 +32,7 @@ MessageQueue::Batch::~Batch() {
   Get().Drain();
   // A batch is a burst; the messages after it are a frame's few again, and
   // would miss the cache on every search of a table grown for the burst.
-  Get().pending_.Clear(kFirstCapacity);
+  Get().pending_.Clear(kFrameCapacity);
   Get().draining_ = false;
 }
 
@@ -182,14 +186,15 @@ void MessageQueue::PendingKeys::Clear(size_t largest) {
     std::fill(table_.begin(), table_.end(), Entry{{}, State::Empty});
     return;
   }
-  table_.assign(kFirstCapacity, Entry{{}, State::Empty});
+  table_.assign(kFrameCapacity, Entry{{}, State::Empty});
   table_.shrink_to_fit();
-  scratch_.clear();
-  scratch_.shrink_to_fit();
+  scratch_ = {};
+  scratch_.reserve(kFrameCapacity / 2);
 }
 
 void MessageQueue::PendingKeys::Rehash(size_t capacity) {
   scratch_.clear();
+  scratch_.reserve(full_);
   for (const Entry& entry : table_) {
     if (entry.state == State::Full) scratch_.push_back(entry);
   }

@@ -46,8 +46,8 @@ class MessageQueue {
     bool Insert(const Key& key);  // false when already there
     void Erase(const Key& key);
     bool Contains(const Key& key) const;
-    // With nothing pending: empties the table, and gives back one that a
-    // burst (a large document loading or going) made bigger than `largest`.
+    // With nothing pending: empties the table, and shrinks one that a burst
+    // (a large document loading or going) made bigger than `largest`.
     void Clear(size_t largest);
 
    private:
