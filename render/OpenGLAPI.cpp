@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/Logger.h"
 #include "core/NodeType.h"
@@ -404,18 +405,24 @@ void OpenGLAPI::UploadTexture(uint32_t texture, int32_t width, int32_t height, i
   BindTexture2D(texture);
   glTexImage2D(GL_TEXTURE_2D, 0, info.internalFormat, width, height, 0, info.uploadFormat, info.uploadType, data);
   if (!mipmaps) return;
-  std::vector<uint8_t> level, next;
-  const auto* pixels = static_cast<const uint8_t*>(data);
-  for (GLint depth = 1; width > 1 || height > 1; ++depth) {
-    if (pixels) {
-      MakeNextMipLevel(format, pixels, width, height, next);
-      level.swap(next);
-      pixels = level.data();
+  try {
+    std::vector<uint8_t> level, next;
+    const auto* pixels = static_cast<const uint8_t*>(data);
+    for (GLint depth = 1; width > 1 || height > 1; ++depth) {
+      if (pixels) {
+        MakeNextMipLevel(format, pixels, width, height, next);
+        level.swap(next);
+        pixels = level.data();
+      }
+      width = NextMipSize(width);
+      height = NextMipSize(height);
+      glTexImage2D(GL_TEXTURE_2D, depth, info.internalFormat, width, height, 0, info.uploadFormat, info.uploadType,
+                   pixels);
     }
-    width = NextMipSize(width);
-    height = NextMipSize(height);
-    glTexImage2D(GL_TEXTURE_2D, depth, info.internalFormat, width, height, 0, info.uploadFormat, info.uploadType,
-                 pixels);
+  } catch (const std::bad_alloc&) {
+    // No room for a level here: the driver makes them all from level 0,
+    // slower but the same picture.
+    glGenerateMipmap(GL_TEXTURE_2D);
   }
 }
 
