@@ -29,10 +29,10 @@ MessageQueue::Batch::Batch() : active_(!Get().draining_) { Get().draining_ = tru
 
 MessageQueue::Batch::~Batch() {
   if (!active_) return;
-  Get().Drain();
-  // A batch is a burst; the messages after it are a frame's few again, and
-  // would miss the cache on every search of a table grown for the burst.
-  Get().pending_.Clear(kFrameCapacity);
+  // A batch that grew the table was a burst; the messages after it are a
+  // frame's few again, and would miss the cache on every search of a table
+  // grown for the burst.
+  Get().Drain(kFrameCapacity);
   Get().draining_ = false;
 }
 
@@ -80,11 +80,11 @@ void MessageQueue::Post(Node* source, Node* target, int32_t kind, Slot* slot) {
   ++target->queuedMessages_;
   if (draining_) return;
   draining_ = true;
-  Drain();
+  Drain(kLargeCapacity);
   draining_ = false;
 }
 
-void MessageQueue::Drain() {
+void MessageQueue::Drain(size_t largestTable) {
   while (head_ < fifo_.size()) {
     NodeMessage message = fifo_[head_++];
     if (!message.target) continue;  // its target died while it waited
@@ -103,7 +103,7 @@ void MessageQueue::Drain() {
   }
   fifo_.clear();
   head_ = 0;
-  EndPending(kLargeCapacity);
+  EndPending(largestTable);
 }
 
 void MessageQueue::RemoveMessagesTo(Node* target) {

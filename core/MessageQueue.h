@@ -65,7 +65,9 @@ class MessageQueue {
   };
 
   static Key KeyOf(const NodeMessage& message);
-  void Drain();
+  // Handles every waiting message; a table the drain needed that is bigger
+  // than `largestTable` is given back.
+  void Drain(size_t largestTable);
   // The set of waiting messages' keys: while few wait, the queue itself,
   // searched from `head_`, which costs less than hashing; past that, the
   // table, until the queue is empty again.

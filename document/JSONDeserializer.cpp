@@ -145,6 +145,32 @@ bool TruncateToId(double number, int32_t* id) {
   return true;
 }
 
+// Calls `take(slot, targetId)` for every connection an entry's "slots" may
+// ask for, read as leniently as the connecting pass reads them or more so,
+// and without a word: a proof over more connections than are made still
+// holds for the ones that are.
+template <typename Take>
+void ForEachTarget(const Value& entry, Node* node, Take take) {
+  const Value* slots = JsonMember(entry, "slots");
+  if (!slots || !slots->IsObject()) return;
+  for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
+    Slot* slot = InputSlotNamed(node, std::string_view(member->name.GetString(), member->name.GetStringLength()));
+    if (!slot) continue;
+    auto add = [&](const Value& target) {
+      int32_t targetId;
+      if (target.IsNumber() && TruncateToId(target.GetDouble(), &targetId)) take(slot, targetId);
+    };
+    const Value& value = member->value;
+    if (value.IsArray()) {
+      for (const Value& element : value.GetArray()) add(element);
+    } else if (value.IsObject()) {
+      if (const Value* target = JsonMember(value, "id")) add(*target);
+    } else {
+      add(value);
+    }
+  }
+}
+
 }  // namespace
 
 bool ReadVec2(const Value& object, Vec2* out) {
@@ -325,36 +351,6 @@ void JSONDeserializer::ConnectSlots(const Value& entry, size_t index) {
     SetSlot(member->value, slot, key, nodeId);
   }
 }
-
-namespace {
-
-// Calls `take(slot, targetId)` for every connection an entry's "slots" may
-// ask for, read as leniently as the connecting pass reads them or more so,
-// and without a word: a proof over more connections than are made still
-// holds for the ones that are.
-template <typename Take>
-void ForEachTarget(const Value& entry, Node* node, Take take) {
-  const Value* slots = JsonMember(entry, "slots");
-  if (!slots || !slots->IsObject()) return;
-  for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
-    Slot* slot = InputSlotNamed(node, std::string_view(member->name.GetString(), member->name.GetStringLength()));
-    if (!slot) continue;
-    auto add = [&](const Value& target) {
-      int32_t targetId;
-      if (target.IsNumber() && TruncateToId(target.GetDouble(), &targetId)) take(slot, targetId);
-    };
-    const Value& value = member->value;
-    if (value.IsArray()) {
-      for (const Value& element : value.GetArray()) add(element);
-    } else if (value.IsObject()) {
-      if (const Value* target = JsonMember(value, "id")) add(*target);
-    } else {
-      add(value);
-    }
-  }
-}
-
-}  // namespace
 
 void JSONDeserializer::RecordTargets(const Value& entry, size_t index, Node* node) {
   EntryTargets& record = entryTargets[index];
