@@ -106,7 +106,7 @@ Node* CycleProof::NextUpstream(Step& step) const {
   return nullptr;
 }
 
-bool CycleProof::Acyclic() const {
+bool CycleProof::Acyclic() {
   // Depth first from every slot owner: a node met again while it is still on
   // the path closes a cycle.
   const uint32_t onPath = NextGraphWalkMark();
@@ -121,8 +121,10 @@ bool CycleProof::Acyclic() const {
       Node* next = NextUpstream(path.back());
       if (!next) {
         path.back().node->walkMark_ = done;
+        order_.push_back(path.back().node);
         path.pop_back();
       } else if (next->walkMark_ == onPath) {
+        order_.clear();
         return false;
       } else if (next->walkMark_ != done) {
         next->walkMark_ = onPath;

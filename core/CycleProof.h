@@ -23,6 +23,9 @@ class CycleProof {
   CycleProof& operator=(const CycleProof&) = delete;
 
   bool Holds() const { return holds_; }
+  // When it holds: every node the connections touch, each after all the
+  // nodes it reads through them.
+  const std::vector<Node*>& DependencyOrder() const { return order_; }
 
   // Whether the live proof covers connecting `node` to `slot`; anything
   // else ends it.
@@ -32,7 +35,7 @@ class CycleProof {
 
  private:
   struct Step;
-  bool Acyclic() const;
+  bool Acyclic();
   Node* NextUpstream(Step& step) const;
   size_t FilterBit(const Slot* slot) const;
   bool MayHaveToCome(const Slot* slot) const;
@@ -45,6 +48,7 @@ class CycleProof {
   // cache on every one.
   std::vector<std::pair<Slot*, Node*>> connections_;
   std::vector<uint64_t> filter_;
+  std::vector<Node*> order_;
   bool holds_ = false;
   CycleProof* previous_;
   static CycleProof* current_;

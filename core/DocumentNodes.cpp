@@ -1,7 +1,8 @@
 #include "core/Document.h"
 #include "core/Graph.h"
-#include "core/NodeClass.h"
 #include "core/MessageQueue.h"
+#include "core/NodeClass.h"
+#include "core/NodeDeletion.h"
 #include "core/PropertiesNode.h"
 
 namespace {
@@ -36,11 +37,7 @@ void Document::Adopt(const std::vector<Node*>& nodes) {
   }
 }
 
-void DeleteNodes(const std::vector<Node*>& nodes) {
-  MessageQueue::Batch batch;
-  // Later nodes tend to use earlier ones; going backwards wakes fewer of them.
-  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) delete *it;
-}
+void DeleteNodes(const std::vector<Node*>& nodes) { NodeDeletion::DeleteTogether(nodes); }
 
 PropertiesNode::PropertiesNode() : Node(NodeType::Properties), bpm(this, kBpm, true, kMinimumBpm, kMaximumBpm) {
   bpm.DefaultNode().SetValue(kDefaultBpm);

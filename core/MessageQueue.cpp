@@ -96,7 +96,7 @@ void MessageQueue::Drain(size_t largestTable) {
         Post(message.source, message.target, MessageKind::InputChanged, message.slot);
         break;
       case MessageKind::InputChanged:
-      case MessageKind::OutputChanged: message.target->PassOn(message.kind); break;
+      case MessageKind::OutputChanged: message.target->Notify(message.kind); break;
       default: break;
     }
     message.target->HandleMessage(message);

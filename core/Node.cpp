@@ -7,6 +7,7 @@
 #include "core/GraphWalk.h"
 #include "core/Logger.h"
 #include "core/MessageQueue.h"
+#include "core/NodeDeletion.h"
 #include "core/Slot.h"
 
 namespace {
@@ -46,6 +47,12 @@ Node::~Node() {
   MessageQueue::Get().RemoveMessagesTo(this);
   while (!referrers_.empty()) {
     Slot* slot = referrers_.back();
+    // A slot going with us keeps its link to us until it goes, and lets go
+    // of it then without asking us.
+    if (NodeDeletion::Forgot(slot) || NodeDeletion::BothGo(this, slot->GetOwner())) {
+      referrers_.pop_back();
+      continue;
+    }
     size_t before = referrers_.size();
     slot->Disconnect(this);
     if (referrers_.size() >= before && !referrers_.empty() && referrers_.back() == slot) referrers_.pop_back();
@@ -250,14 +257,4 @@ bool Node::IsDownstream(Node* from, Node* target) {
     }
   }
   return false;
-}
-
-void Node::PassOn(int32_t kind) {
-  // When this node passed the same news on and no node has operated since,
-  // every node below it has heard since its last operation, and nodes
-  // connected below it since then heard through their own connection.
-  uint64_t& passedAt = kind == MessageKind::InputChanged ? inputChangedAt_ : outputChangedAt_;
-  if (passedAt == operationCount) return;
-  passedAt = operationCount;
-  Notify(kind);
 }

@@ -64,9 +64,6 @@ class Node {
   // Our own slots and the ones we offer as ours: the edges cycle checks walk.
   const std::vector<Slot*>& OwnAndOfferedSlots() const;
   void ForgetSlot(const Slot* slot);
-  // Passes an InputChanged or OutputChanged on to every referrer, unless it
-  // did so already and nothing has operated since.
-  void PassOn(int32_t kind);
   // True when `target` is `from` or depends on it, through any slot.
   static bool IsDownstream(Node* from, Node* target);
 
@@ -91,9 +88,6 @@ class Node {
   Vec2 position_{0, 0};
   // Messages waiting in the queue for this node.
   uint32_t queuedMessages_ = 0;
-  // The operation count when each kind of change was last passed on.
-  uint64_t inputChangedAt_ = UINT64_MAX;
-  uint64_t outputChangedAt_ = UINT64_MAX;
   // Marks nodes seen by the current graph walk, so walks need no visited set.
   uint32_t walkMark_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "core/Logger.h"
 #include "core/MessageQueue.h"
 #include "core/Node.h"
+#include "core/NodeDeletion.h"
 
 SlotName MakeSlotName(const char* name) { return std::make_shared<const std::string>(name); }
 
@@ -66,10 +67,10 @@ void Slot::Disconnect(Node* node) {
 
 void Slot::DisconnectAll(bool notify) {
   if (multi_) {
-    for (Node* node : nodes_) Detach(node);
+    for (Node* node : nodes_) Release(node);
     nodes_.clear();
   } else if (node_) {
-    Detach(node_);
+    Release(node_);
     node_ = nullptr;
   }
   if (notify) PostConnectionChanged(nullptr);
@@ -88,6 +89,15 @@ void Slot::Attach(Node* node) { node->referrers_.push_back(this); }
 void Slot::Detach(Node* node) {
   auto& referrers = node->referrers_;
   referrers.erase(std::remove(referrers.begin(), referrers.end(), this), referrers.end());
+}
+
+void Slot::Release(Node* node) {
+  // A node going with our owner may be gone already: it is not asked.
+  if (NodeDeletion::BothGo(owner_, node)) {
+    NodeDeletion::SlotForgot(this);
+  } else {
+    Detach(node);
+  }
 }
 
 void Slot::PostConnectionChanged(Node* source) {

@@ -45,6 +45,8 @@ class Slot {
  protected:
   void Attach(Node* node);
   void Detach(Node* node);
+  // Detach for a slot letting go of a node for good.
+  void Release(Node* node);
   void PostConnectionChanged(Node* source);
   // Logs and answers true when connecting `node` would make the owner depend
   // on itself.

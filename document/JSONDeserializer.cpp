@@ -4,6 +4,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <string_view>
@@ -29,51 +30,134 @@ namespace {
 // recursion, so only memory grows with depth.
 constexpr int kMaxNestingDepth = 4096;
 
-// Forwards parse events to the DOM while counting the nesting depth.
-template <typename Handler>
-struct DepthLimiter {
-  Handler& out;
-  int depth = 0;
-  bool tooDeep = false;
+// rapidjson adds a number's exponent to its count of fraction digits in an
+// int, which a negative exponent of ten digits or more overflows. Any such
+// exponent makes the number 0, but only a parse that hands numbers over as
+// text, each then read alone with its exponent shortened, avoids the sum.
+constexpr int kOverflowingExponentDigits = 10;
+// Short enough for the sum, and still far past where any number becomes 0.
+constexpr const char* kShortenedExponent = "999999999";
 
-  bool Enter() {
-    if (++depth <= kMaxNestingDepth) return true;
-    tooDeep = true;
-    return false;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Where the exponent's significant digits of the number at `at` begin, and
+// how many there are; none when it has no negative exponent.
+std::pair<const char*, size_t> NegativeExponentDigits(const char* at) {
+  if (*at == '-') ++at;
+  if (!IsDigit(*at)) return {nullptr, 0};
+  while (IsDigit(*at) || *at == '.') ++at;
+  if ((*at != 'e' && *at != 'E') || at[1] != '-') return {nullptr, 0};
+  at += 2;
+  while (*at == '0') ++at;
+  const char* digits = at;
+  while (IsDigit(*at)) ++at;
+  return {digits, static_cast<size_t>(at - digits)};
+}
+
+// After any parse event the next value, if any, is at most a separator away.
+bool OverflowingNumberNext(const char* at) {
+  while (IsSpace(*at)) ++at;
+  if (*at == ':' || *at == ',' || *at == '[') {
+    ++at;
+    while (IsSpace(*at)) ++at;
   }
-  bool Null() { return out.Null(); }
-  bool Bool(bool b) { return out.Bool(b); }
+  return NegativeExponentDigits(at).second >= kOverflowingExponentDigits;
+}
+
+// Hands the number events of one number's parse on.
+template <typename Handler>
+struct NumberEvents : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NumberEvents<Handler>> {
+  Handler& out;
+  explicit NumberEvents(Handler& handler) : out(handler) {}
   bool Int(int i) { return out.Int(i); }
   bool Uint(unsigned u) { return out.Uint(u); }
   bool Int64(int64_t i) { return out.Int64(i); }
   bool Uint64(uint64_t u) { return out.Uint64(u); }
   bool Double(double d) { return out.Double(d); }
-  bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return out.RawNumber(s, n, copy); }
-  bool String(const char* s, rapidjson::SizeType n, bool copy) { return out.String(s, n, copy); }
-  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return out.Key(s, n, copy); }
-  bool StartObject() { return Enter() && out.StartObject(); }
+};
+
+enum class NumberReading { kByParser, kAsText };
+
+// Forwards parse events to the DOM while counting the nesting depth, and
+// stops a parse about to meet an exponent that would overflow it.
+template <typename Handler>
+struct DepthLimiter {
+  Handler& out;
+  const rapidjson::StringStream& stream;
+  NumberReading numbers;
+  int depth = 0;
+  bool tooDeep = false;
+  bool overflowingNumber = false;
+
+  bool Next(bool ok) {
+    if (ok && numbers == NumberReading::kByParser && OverflowingNumberNext(stream.src_)) {
+      overflowingNumber = true;
+      return false;
+    }
+    return ok;
+  }
+  bool Enter() {
+    if (++depth <= kMaxNestingDepth) return true;
+    tooDeep = true;
+    return false;
+  }
+  bool Null() { return Next(out.Null()); }
+  bool Bool(bool b) { return Next(out.Bool(b)); }
+  bool Int(int i) { return Next(out.Int(i)); }
+  bool Uint(unsigned u) { return Next(out.Uint(u)); }
+  bool Int64(int64_t i) { return Next(out.Int64(i)); }
+  bool Uint64(uint64_t u) { return Next(out.Uint64(u)); }
+  bool Double(double d) { return Next(out.Double(d)); }
+  // Only numbers read as text arrive here: each is read alone, as the
+  // parser would read it in place, with an overflowing exponent shortened.
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+    std::string number(s, n);
+    auto [digits, count] = NegativeExponentDigits(number.c_str());
+    if (count >= kOverflowingExponentDigits) {
+      const size_t at = static_cast<size_t>(digits - number.c_str());
+      number.replace(at, count, kShortenedExponent);
+    }
+    rapidjson::StringStream text(number.c_str());
+    NumberEvents<Handler> events(out);
+    rapidjson::Reader reader;
+    return !reader.Parse(text, events).IsError();
+  }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return Next(out.String(s, n, copy)); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return Next(out.Key(s, n, copy)); }
+  bool StartObject() { return Enter() && Next(out.StartObject()); }
   bool EndObject(rapidjson::SizeType n) {
     --depth;
-    return out.EndObject(n);
+    return Next(out.EndObject(n));
   }
-  bool StartArray() { return Enter() && out.StartArray(); }
+  bool StartArray() { return Enter() && Next(out.StartArray()); }
   bool EndArray(rapidjson::SizeType n) {
     --depth;
-    return out.EndArray(n);
+    return Next(out.EndArray(n));
   }
 };
 
 struct LimitedParse {
   rapidjson::StringStream stream;
+  NumberReading numbers = NumberReading::kByParser;
   rapidjson::ParseResult result{};
   bool tooDeep = false;
+  bool overflowingNumber = false;
 
   template <typename Handler>
   bool operator()(Handler& handler) {
-    DepthLimiter<Handler> limiter{handler};
+    DepthLimiter<Handler> limiter{handler, stream, numbers};
     rapidjson::Reader reader;
-    result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, limiter);
+    if (numbers == NumberReading::kAsText) {
+      result = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream, limiter);
+    } else if (OverflowingNumberNext(stream.src_)) {
+      overflowingNumber = true;
+      return false;
+    } else {
+      result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, limiter);
+    }
     tooDeep = limiter.tooDeep;
+    overflowingNumber = limiter.overflowingNumber;
     return !result.IsError();
   }
 };
@@ -90,27 +174,49 @@ struct SplitParse {
   }
 };
 
-bool Parse(const std::string& text, rapidjson::Document& dom, PayloadSplitter* splitter) {
-  LimitedParse parse{rapidjson::StringStream(text.c_str()), {}, false};
+enum class ParseOutcome { kParsed, kRefused, kOverflowingNumber };
+
+ParseOutcome Parse(const std::string& text, rapidjson::Document& dom, PayloadSplitter* splitter,
+                   NumberReading numbers) {
+  LimitedParse parse{rapidjson::StringStream(text.c_str()), numbers};
   if (splitter) {
     SplitParse split{parse, *splitter, text.c_str() + text.size()};
     dom.Populate(split);
   } else {
     dom.Populate(parse);
   }
+  if (parse.overflowingNumber) return ParseOutcome::kOverflowingNumber;
   if (parse.tooDeep) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
                   "Document nests deeper than %d levels at offset %zu; not loaded.", kMaxNestingDepth,
                   parse.result.Offset());
-    return false;
+    return ParseOutcome::kRefused;
   }
   if (parse.result.IsError()) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
                   "Document is not valid JSON at offset %zu: %s", parse.result.Offset(),
                   rapidjson::GetParseError_En(parse.result.Code()));
-    return false;
+    return ParseOutcome::kRefused;
   }
-  return true;
+  return ParseOutcome::kParsed;
+}
+
+// Parses the text into `dom`, taking the payloads out while parsing when
+// asked to; false when it was refused (and said why).
+bool ParseDocument(const std::string& text, rapidjson::Document& dom, PayloadReading reading,
+                   std::map<size_t, EntryPayload>& payloads) {
+  for (NumberReading numbers : {NumberReading::kByParser, NumberReading::kAsText}) {
+    ParseOutcome outcome;
+    if (reading == PayloadReading::kWhileParsing) {
+      PayloadSplitter splitter(dom);
+      outcome = Parse(text, dom, &splitter, numbers);
+      if (outcome == ParseOutcome::kParsed) payloads = splitter.TakePayloads();
+    } else {
+      outcome = Parse(text, dom, nullptr, numbers);
+    }
+    if (outcome != ParseOutcome::kOverflowingNumber) return outcome == ParseOutcome::kParsed;
+  }
+  return false;
 }
 
 bool ReadFloatMember(const Value& object, const char* name, float* out) {
@@ -189,13 +295,7 @@ bool ReadVec4(const Value& object, Vec4* out) {
 
 JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading reading) : textLength(text.size()) {
   rapidjson::Document dom;
-  if (reading == PayloadReading::kWhileParsing) {
-    PayloadSplitter splitter(dom);
-    if (!Parse(text, dom, &splitter)) return;
-    payloads = splitter.TakePayloads();
-  } else if (!Parse(text, dom, nullptr)) {
-    return;
-  }
+  if (!ParseDocument(text, dom, reading, payloads)) return;
   const Value* nodes = dom.IsObject() ? JsonMember(dom, "nodes") : nullptr;
   if (!nodes || !nodes->IsArray()) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
@@ -211,7 +311,7 @@ JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading readi
     std::vector<std::pair<Slot*, Node*>> connections;
     for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) CollectConnections((*nodes)[i], i, connections);
     CycleProof proof(std::move(connections));
-    for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) ConnectSlots((*nodes)[i], i);
+    for (size_t i : ConnectionOrder(proof)) ConnectSlots((*nodes)[static_cast<rapidjson::SizeType>(i)], i);
   }
   Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():23]: ", "Loading done.");
   nodesRead = true;
@@ -350,6 +450,28 @@ void JSONDeserializer::ConnectSlots(const Value& entry, size_t index) {
     }
     SetSlot(member->value, slot, key, nodeId);
   }
+}
+
+std::vector<size_t> JSONDeserializer::ConnectionOrder(const CycleProof& proof) const {
+  std::vector<size_t> order(entryTargets.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (!proof.Holds()) return order;
+  // Each change floods every node below it; made before anything reads the
+  // node, it floods nothing. So every entry connects after the entries of
+  // the nodes it reads: in document order a chain listed from its end would
+  // hear every link it gains down its whole length.
+  const std::vector<Node*>& dependencyOrder = proof.DependencyOrder();
+  std::vector<std::pair<const Node*, size_t>> rank(dependencyOrder.size());
+  for (size_t i = 0; i < rank.size(); ++i) rank[i] = {dependencyOrder[i], i + 1};
+  std::sort(rank.begin(), rank.end());
+  std::vector<size_t> rankOfEntry(order.size(), 0);  // 0: reads nothing, is read by nothing
+  for (size_t i = 0; i < order.size(); ++i) {
+    const Node* node = entryTargets[i].node;
+    auto found = std::lower_bound(rank.begin(), rank.end(), std::pair<const Node*, size_t>(node, 0));
+    if (node && found != rank.end() && found->first == node) rankOfEntry[i] = found->second;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rankOfEntry[a] < rankOfEntry[b]; });
+  return order;
 }
 
 void JSONDeserializer::RecordTargets(const Value& entry, size_t index, Node* node) {

@@ -13,6 +13,7 @@
 #include "document/EntryPayload.h"
 #include "document/NodesById.h"
 
+class CycleProof;
 class Document;
 class Node;
 class Slot;
@@ -40,6 +41,8 @@ class JSONDeserializer {
   // Every connection the entry may ask for, for the cycle proof.
   void CollectConnections(const rapidjson::Value& entry, size_t index,
                           std::vector<std::pair<Slot*, Node*>>& connections) const;
+  // The entries' indices in the order their slots are best connected in.
+  std::vector<size_t> ConnectionOrder(const CycleProof& proof) const;
   void ConnectSlots(const rapidjson::Value& entry, size_t index);
   void ApplyPayload(const std::string& typeName, const rapidjson::Value& entry, Node* node, int32_t id);
   void SetSlot(const rapidjson::Value& value, Slot* slot, const std::string& key, int32_t id);

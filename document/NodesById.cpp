@@ -7,8 +7,15 @@ constexpr size_t kFirstCapacity = 64;  // a power of two
 }  // namespace
 
 size_t NodesById::SlotOf(int32_t id) const {
-  const uint64_t hash = static_cast<uint32_t>(id) * 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(hash >> 32) & (table_.size() - 1);
+  // Ids are the author's to choose: every bit of the id must reach the bits
+  // that pick the entry, or strided ids pile up in one run of the table.
+  uint64_t hash = static_cast<uint32_t>(id);
+  hash ^= hash >> 33;
+  hash *= 0xFF51AFD7ED558CCDull;
+  hash ^= hash >> 33;
+  hash *= 0xC4CEB9FE1A85EC53ull;
+  hash ^= hash >> 33;
+  return static_cast<size_t>(hash) & (table_.size() - 1);
 }
 
 void NodesById::Set(int32_t id, Node* node) {

@@ -2,6 +2,7 @@
 
 #include <rapidjson/internal/strtod.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -136,7 +137,9 @@ const char* ScanVertex(const char* at, const char* end, float* vertex) {
       power = power * 10 + (*at - '0');
       if (!exponentMinus && power > largest) return nullptr;
     }
-    scale += exponentMinus ? -power : power;
+    // The sum can pass an int's range only where the number is 0 anyway.
+    constexpr int64_t kLowestScale = -(int64_t{1} << 30);
+    scale = static_cast<int>(std::max(int64_t{scale} + (exponentMinus ? -power : power), kLowestScale));
   }
   value = rapidjson::internal::StrtodNormalPrecision(value, scale);
   *vertex = static_cast<float>(minus ? -value : value);

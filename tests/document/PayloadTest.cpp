@@ -231,6 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadShape{"IndexShapes",
                      Mesh3(R"("vertices":[1],"indices":[0,-0,1e2,4294967295,123456789,1234567890,7],"indexcount":7)")},
         PayloadShape{"ExponentTooLarge", Mesh3(R"("vertices":[1,2,1e400,4])")},
+        PayloadShape{"ExponentsOverflowingTheSumWithTheFraction",
+                     Mesh3(R"("vertices":[0.0000000001e-2147483639,-123.4567890123e-2147483630,)"
+                           R"(1.00000000000000000000e-0002147483647,5e-99999999999999999999,1])")},
+        PayloadShape{"ExponentOverflowingTheSumOutsidePayloads",
+                     DocumentWith(R"({"node":"Float","id":3,"value":0.0000000001e-2147483639,)"
+                                  R"("position":{"x":1.5,"y":-0.00000000000e-2147483639}})")},
         PayloadShape{"TrailingComma", Mesh3(R"("vertices":[1,2,])")},
         PayloadShape{"MissingComma", Mesh3(R"("vertices":[1,2 3])")},
         PayloadShape{"LeadingZero", Mesh3(R"("vertices":[1,02])")},
@@ -274,5 +280,27 @@ INSTANTIATE_TEST_SUITE_P(
                                             R"({"node":"Document","id":1}]})"},
         PayloadShape{"BrokenAfterThePayload", Mesh3(R"("vertices":[1,2,3],)")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An exponent that would overflow the parser's arithmetic makes its number
+// 0, and the numbers around it read exactly as in a text without it.
+TEST(PayloadNumbers, AnOverflowingExponentLeavesEveryOtherNumberAsItWas) {
+  for (int digits : {9, 20}) {
+    const std::string numbers = AssortedNumbers(digits);
+    const std::string mesh = numbers.substr(numbers.find(R"({"node":"Static Mesh")"));
+    const std::string entries = mesh.substr(0, mesh.rfind("]}"));
+    const auto withFloat = [&](const char* value) {
+      return R"({"nodes":[{"node":"Document","id":1,"slots":{"graphs":[2]}},)"
+             R"({"node":"Graph","id":2,"slots":{"nodes":[3,4]}},)" +
+             entries + R"(,{"node":"Float","id":4,"value":)" + value + "}]}";
+    };
+    for (PayloadReading reading : {PayloadReading::kWhileParsing, PayloadReading::kFromTree}) {
+      EXPECT_EQ(DescribeLoad(withFloat("0.0000000001e-2147483639"), reading), DescribeLoad(withFloat("0"), reading))
+          << digits;
+    }
+  }
+  Node* node = LoadNode(R"({"node":"Float","id":3,"value":-0.0000000001e-2147483639})");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(*static_cast<FloatNode*>(node)->GetValue(), 0.0f);
+}
 
 }  // namespace
