@@ -171,6 +171,109 @@ BENCHMARK(LoadChain)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 
+// Entries listed with what each reads before it, after it, or shuffled.
+std::vector<std::string> InOrder(std::vector<std::string> entries, int order) {
+  if (order == kReverse) std::reverse(entries.begin(), entries.end());
+  if (order == kShuffled) std::shuffle(entries.begin(), entries.end(), std::mt19937(7));
+  return entries;
+}
+
+std::string Join(const std::vector<std::string>& entries) {
+  std::string text = R"({"nodes":[)";
+  for (size_t i = 0; i < entries.size(); ++i) text += (i ? "," : "") + entries[i];
+  return text + "]}";
+}
+
+// A movie of clips on all tracks, with start times out of order.
+std::string ClipsDocument(int count, int order) {
+  std::vector<std::string> entries;
+  std::string list;
+  for (int i = 0; i < count; ++i) {
+    const int id = i + 3;
+    entries.push_back(R"({"node":"Clip","id":)" + std::to_string(id) + R"(,"slots":{"Start time":{"default":)" +
+                      std::to_string((i * 7919) % count) + R"(},"Clip Length":{"default":1},"Track":{"default":)" +
+                      std::to_string(i % 8) + "}}}");
+    list += (i ? "," : "") + std::to_string(id);
+  }
+  entries.push_back(R"({"node":"Movie","id":2,"slots":{"clips":[)" + list + "]}}");
+  entries.push_back(R"({"node":"Document","id":1,"slots":{"movie":2}})");
+  return Join(InOrder(entries, order));
+}
+
+void LoadClips(benchmark::State& state) {
+  const std::string text = ClipsDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    Document* document = LoadDocumentFromText(text);
+    state.PauseTiming();
+    delete document;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(LoadClips)
+    ->ArgsProduct({{3000, 30000}, {kForward, kReverse, kShuffled}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
+// Float nodes with ids 3, 4, 5, ... or a stride apart, as a generator may
+// number them.
+constexpr int kIdStride = 7037;
+
+void LoadStridedIds(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const int stride = static_cast<int>(state.range(1));
+  std::vector<std::string> entries{R"({"node":"Document","id":1})"};
+  for (int i = 1; i <= count; ++i) {
+    entries.push_back(R"({"node":"Float","id":)" + std::to_string(i * stride + 2) + R"(,"value":1})");
+  }
+  const std::string text = Join(entries);
+  for (auto _ : state) {
+    Document* document = LoadDocumentFromText(text);
+    state.PauseTiming();
+    delete document;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(LoadStridedIds)->ArgsProduct({{3000, 30000}, {1, kIdStride}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Deleting a document: a fan (one Float read by every drawable), a flat
+// list of Floats, and a chain of drawables, entries in either order.
+enum DeletedShape { kFan = 0, kFlat = 1, kChain = 2 };
+
+std::string DeletedDocument(int count, int shape, int order) {
+  if (shape == kChain) return ChainDocument(count, order);
+  std::vector<std::string> entries;
+  std::string list;
+  for (int i = 0; i < count; ++i) {
+    const int id = i + 4;
+    list += (i ? "," : "") + std::to_string(id);
+    if (shape == kFan) {
+      entries.push_back(R"({"node":"Drawable","id":)" + std::to_string(id) +
+                        R"(,"slots":{"Instances":{"default":1,"id":3}}})");
+    } else {
+      entries.push_back(R"({"node":"Float","id":)" + std::to_string(id) + R"(,"value":1})");
+    }
+  }
+  entries.push_back(R"({"node":"Float","id":3,"value":2})");
+  entries.push_back(R"({"node":"Graph","id":2,"slots":{"nodes":[3,)" + list + "]}}");
+  entries.push_back(R"({"node":"Document","id":1,"slots":{"graphs":[2]}})");
+  return Join(InOrder(entries, order));
+}
+
+void DeleteDocument(benchmark::State& state) {
+  const std::string text = DeletedDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                           static_cast<int>(state.range(2)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Document* document = LoadDocumentFromText(text);
+    state.ResumeTiming();
+    delete document;
+  }
+}
+BENCHMARK(DeleteDocument)
+    ->ArgsProduct({{3000, 30000}, {kFan, kFlat, kChain}, {kForward, kReverse, kShuffled}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
 std::string Base64Text(size_t bytes) {
   std::vector<uint8_t> data(bytes);
   for (size_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(i * 131 + 7);

@@ -57,23 +57,31 @@ float HalfToFloat(uint16_t half) {
   return (half & 0x8000u) ? -value : value;
 }
 
-// Rounds to the nearest half, ties to even, as the conversion in drivers.
-uint16_t FloatToHalf(float value) {
+enum class HalfRounding { kNearestEven, kTowardZero };
+
+uint16_t FloatToHalf(float value, HalfRounding rounding) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const auto sign = static_cast<uint16_t>((bits >> 16) & 0x8000u);
   const float magnitude = std::fabs(value);
   if (std::isnan(magnitude)) return static_cast<uint16_t>(sign | 0x7E00u);
-  if (magnitude >= 65520.0f) return static_cast<uint16_t>(sign | 0x7C00u);
+  constexpr float kLargestHalf = 65504.0f;
+  if (magnitude >= 65520.0f || (rounding == HalfRounding::kTowardZero && magnitude > kLargestHalf)) {
+    return static_cast<uint16_t>(sign |
+                                 (rounding == HalfRounding::kTowardZero && !std::isinf(magnitude) ? 0x7BFFu : 0x7C00u));
+  }
   if (magnitude < 6.103515625e-05f) {
     // Subnormal halves are whole multiples of 2^-24.
-    return static_cast<uint16_t>(sign | static_cast<uint16_t>(std::nearbyint(magnitude * 16777216.0f)));
+    const float units = magnitude * 16777216.0f;
+    return static_cast<uint16_t>(
+        sign |
+        static_cast<uint16_t>(rounding == HalfRounding::kTowardZero ? std::trunc(units) : std::nearbyint(units)));
   }
   uint32_t magnitudeBits;
   std::memcpy(&magnitudeBits, &magnitude, sizeof magnitudeBits);
   const uint32_t dropped = magnitudeBits & 0x1FFFu;
   uint32_t half = ((magnitudeBits >> 13) - ((127u - 15u) << 10));
-  if (dropped > 0x1000u || (dropped == 0x1000u && (half & 1u))) ++half;
+  if (rounding == HalfRounding::kNearestEven && (dropped > 0x1000u || (dropped == 0x1000u && (half & 1u)))) ++half;
   return static_cast<uint16_t>(sign | half);
 }
 
@@ -81,12 +89,14 @@ uint16_t FloatToHalf(float value) {
 struct Unorm16 {
   using Channel = uint16_t;
   static float Read(Channel c) { return c; }
-  static Channel Write(float v) { return static_cast<Channel>(std::clamp(v + 0.5f, 0.0f, 65535.0f)); }
+  // Nearest, ties to even, as drivers convert.
+  static Channel Write(float v) { return static_cast<Channel>(std::nearbyint(std::clamp(v, 0.0f, 65535.0f))); }
 };
 struct Half {
   using Channel = uint16_t;
   static float Read(Channel c) { return HalfToFloat(c); }
-  static Channel Write(float v) { return FloatToHalf(v); }
+  // The software renderer truncates toward zero when it writes halves.
+  static Channel Write(float v) { return FloatToHalf(v, HalfRounding::kTowardZero); }
 };
 struct Float {
   using Channel = float;
@@ -163,8 +173,8 @@ void FilterUnorm8(const uint8_t* level, int32_t width, int32_t height, uint8_t* 
   }
   const auto lerp = [](int32_t a, int32_t b, int32_t weight) { return (a * (256 - weight) + b * weight + 128) >> 8; };
   ForEachQuad<uint8_t>(level, width, height, [&](const Quad<uint8_t>& quad, float across, float down) {
-    const auto columnWeight = static_cast<int32_t>(across * 256.0f);
-    const auto rowWeight = static_cast<int32_t>(down * 256.0f);
+    const auto columnWeight = static_cast<int32_t>(std::lround(across * 256.0f));
+    const auto rowWeight = static_cast<int32_t>(std::lround(down * 256.0f));
     for (int c = 0; c < kChannels; ++c) {
       const int32_t top = lerp(quad.topLeft[c], quad.topRight[c], columnWeight);
       const int32_t bottom = lerp(quad.bottomLeft[c], quad.bottomRight[c], columnWeight);
@@ -173,17 +183,24 @@ void FilterUnorm8(const uint8_t* level, int32_t width, int32_t height, uint8_t* 
   });
 }
 
+// A tap of weight zero takes no part, so an infinity beside it cannot make
+// a NaN; nor can one infinity blended with a finite value.
+float Lerp(float a, float b, float weight) {
+  if (weight == 0.0f) return a;
+  const float blended = a + (b - a) * weight;
+  if (std::isnan(blended) && !std::isnan(a) && !std::isnan(b)) return a * (1.0f - weight) + b * weight;
+  return blended;
+}
+
 template <typename Format>
 void Filter(const uint8_t* level, int32_t width, int32_t height, uint8_t* next) {
   using Channel = typename Format::Channel;
   auto* out = reinterpret_cast<Channel*>(next);
   ForEachQuad<Channel>(level, width, height, [&](const Quad<Channel>& quad, float across, float down) {
     for (int c = 0; c < kChannels; ++c) {
-      const float topLeft = Format::Read(quad.topLeft[c]);
-      const float bottomLeft = Format::Read(quad.bottomLeft[c]);
-      const float top = topLeft + (Format::Read(quad.topRight[c]) - topLeft) * across;
-      const float bottom = bottomLeft + (Format::Read(quad.bottomRight[c]) - bottomLeft) * across;
-      *out++ = Format::Write(top + (bottom - top) * down);
+      const float top = Lerp(Format::Read(quad.topLeft[c]), Format::Read(quad.topRight[c]), across);
+      const float bottom = Lerp(Format::Read(quad.bottomLeft[c]), Format::Read(quad.bottomRight[c]), across);
+      *out++ = Format::Write(Lerp(top, bottom, down));
     }
   });
 }

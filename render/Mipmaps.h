@@ -7,7 +7,9 @@
 // one level after the other, each waiting for the one before: slower than
 // filtering here, and its first use compiles the drawing code. The levels
 // are what a linear-filtered blit of each level onto the next makes, which
-// is how drivers generate them, so pictures stay as they were.
+// is how drivers generate them: eight-bit levels exactly as Mesa's, wider
+// channels within a step (16-bit) or a unit or two in the last place
+// (floating point). Infinities never blend into a NaN.
 
 // The size of the level below one of `size` texels.
 int32_t NextMipSize(int32_t size);

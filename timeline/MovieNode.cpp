@@ -88,7 +88,13 @@ void ClipNode::HandleMessage(const NodeMessage& message) {
 
 MovieNode::MovieNode() : Node(NodeType::Movie), clips(this, kClips, true) {}
 
-void MovieNode::RebuildTracks() {
+const MovieNode::TrackList& MovieNode::Tracks() const {
+  if (tracksStale_) RebuildTracks();
+  return tracks_;
+}
+
+void MovieNode::RebuildTracks() const {
+  tracksStale_ = false;
   for (auto& track : tracks_) track.clear();
   for (size_t i = 0; i < clips.GetNodeCount(); ++i) {
     ClipNode* clip = clips.Get(i);
@@ -102,7 +108,7 @@ void MovieNode::RebuildTracks() {
 void MovieNode::Draw(RenderTarget& target, float time) {
   globals_.gDirectToScreen = 0;
   bool drawn = false, postProcessed = false;
-  for (const auto& track : tracks_) {
+  for (const auto& track : Tracks()) {
     for (ClipNode* clip : track) {
       const float start = clip->startTime.GetValue();
       const float length = clip->clipLength.GetValue();
@@ -129,7 +135,7 @@ void MovieNode::Draw(RenderTarget& target, float time) {
 
 float MovieNode::GetLength() const {
   float length = 0;
-  for (const auto& track : tracks_) {
+  for (const auto& track : Tracks()) {
     for (ClipNode* clip : track) {
       float end = clip->startTime.GetValue() + clip->clipLength.GetValue();
       if (end > length) length = end;
@@ -140,7 +146,7 @@ float MovieNode::GetLength() const {
 
 void MovieNode::HandleMessage(const NodeMessage& message) {
   bool changed = message.kind == MessageKind::ConnectionChanged || message.kind == MessageKind::ValueChanged;
-  if (changed && message.slot == &clips) RebuildTracks();
+  if (changed && message.slot == &clips) tracksStale_ = true;
 }
 
 static NodeClassOf<MovieNode> NodeClass_MovieNode("Movie");

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/Node.h"
-#include "render/GlobalUniforms.h"
 #include "core/Slot.h"
+#include "render/GlobalUniforms.h"
 #include "timeline/ClipNode.h"
 
 // The edit: clips on eight tracks, each track sorted by start time.
@@ -16,16 +16,23 @@ class MovieNode : public Node {
   MovieNode();
 
   float GetLength() const;
-  void RebuildTracks();
   // Draws the active clip of every track at movie time `time` and runs the
   // post-processing; clears the window when no clip is active.
   void Draw(RenderTarget& target, float time);
   GlobalUniforms& GetGlobals() { return globals_; }
-  const std::vector<ClipNode*>& GetTrack(int index) const { return tracks_[index]; }
+  const std::vector<ClipNode*>& GetTrack(int index) const { return Tracks()[index]; }
 
  private:
+  using TrackList = std::array<std::vector<ClipNode*>, kTrackCount>;
+  // The tracks as the clips now are. A change to the clips only marks them:
+  // a load of thousands of clips hears of each, and sorting them all again
+  // for every one would take time growing with the square of their number.
+  const TrackList& Tracks() const;
+  void RebuildTracks() const;
+
   // Declared before the slot: handlers may run while the slot is built.
-  std::array<std::vector<ClipNode*>, kTrackCount> tracks_;
+  mutable TrackList tracks_;
+  mutable bool tracksStale_ = false;
   GlobalUniforms globals_{};
 
  public:

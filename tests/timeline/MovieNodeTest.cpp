@@ -1,12 +1,13 @@
-#include "timeline/MovieNode.h"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/ValueNode.h"
+#include "timeline/MovieNode.h"
 
 namespace {
 
@@ -70,6 +71,53 @@ TEST_F(Movie, RemovedClipLeavesItsTrack) {
   ClipNode* clip = AddClip({0, 4, 2});
   movie_.clips.Disconnect(clip);
   EXPECT_TRUE(movie_.GetTrack(2).empty());
+}
+
+// The plain rule, read off the clips as they are: each track lists its
+// clips in connection order, then sorted by start time, stably, NaN last.
+std::vector<ClipNode*> PlainTrack(const MovieNode& movie, int index) {
+  std::vector<ClipNode*> track;
+  for (size_t i = 0; i < movie.clips.GetNodeCount(); ++i) {
+    ClipNode* clip = movie.clips.Get(i);
+    const float number = clip->track.GetValue();
+    int at = number > -1.0f ? static_cast<int>(std::min(number, 7.0f)) : 0;
+    if (at == index) track.push_back(clip);
+  }
+  std::stable_sort(track.begin(), track.end(), [](ClipNode* a, ClipNode* b) {
+    const float sa = a->startTime.GetValue(), sb = b->startTime.GetValue();
+    return !std::isnan(sa) && (std::isnan(sb) || sa < sb);
+  });
+  return track;
+}
+
+TEST_F(Movie, TracksAfterEveryChangeAreWhatThePlainRuleGives) {
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    std::mt19937 random(seed);
+    MovieNode movie;
+    std::vector<std::unique_ptr<ClipNode>> clips;
+    FloatNode shared;
+    auto number = [&] { return random() % 9 == 0 ? NAN : static_cast<float>(random() % 6); };
+    for (int step = 0; step < 300; ++step) {
+      const uint32_t what = clips.empty() ? 0 : random() % 6;
+      ClipNode* clip = clips.empty() ? nullptr : clips[random() % clips.size()].get();
+      switch (what) {
+        case 0:
+          clips.push_back(std::make_unique<ClipNode>());
+          clips.back()->startTime.DefaultNode().SetValue(number());
+          clips.back()->track.DefaultNode().SetValue(number());
+          movie.clips.Connect(clips.back().get());
+          break;
+        case 1: clip->startTime.DefaultNode().SetValue(number()); break;
+        case 2: clip->track.DefaultNode().SetValue(number()); break;
+        case 3: clip->startTime.Connect(random() % 2 ? &shared : nullptr); break;
+        case 4: shared.SetValue(number()); break;
+        default: random() % 2 ? movie.clips.Disconnect(clip) : (void)movie.clips.Connect(clip); break;
+      }
+      for (int track = 0; track < MovieNode::kTrackCount; ++track) {
+        ASSERT_EQ(movie.GetTrack(track), PlainTrack(movie, track)) << "seed " << seed << " step " << step;
+      }
+    }
+  }
 }
 
 }  // namespace
