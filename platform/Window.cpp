@@ -85,6 +85,13 @@ struct Window::Impl {
 
 namespace {
 
+// Windows alive. The driver's threads (a software renderer's rasterisers,
+// its compile queue) live as long as the display connection: with the last
+// window the connection closes, so no thread of theirs is still running
+// when the process exits and the exit-time checks of a sanitized build
+// stop every thread.
+int liveWindows = 0;
+
 bool InitVideo(std::string* error) {
   if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
   *error = SDL_GetError();
@@ -127,6 +134,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     return nullptr;
   }
   SDL_GL_MakeCurrent(impl.window, impl.context);
+  ++liveWindows;
   SDL_AddEventWatch(&Impl::WatchEvents, &impl);
   if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   SDL_GL_GetDrawableSize(impl.window, &result->width_, &result->height_);
@@ -138,6 +146,7 @@ Window::~Window() {
   SDL_DelEventWatch(&Impl::WatchEvents, impl_.get());
   if (impl_->context) SDL_GL_DeleteContext(impl_->context);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
+  if (impl_->context && --liveWindows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
