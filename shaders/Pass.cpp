@@ -106,32 +106,39 @@ void Pass::Operate() {
   program_.reset();
   source_ = std::move(source);
   if (!source_) return;
-  auto listen = [this](Node* node) {
-    if (!node) return;
+  // The program reads its values through these slots, never through the
+  // source's own pointers: a kept program outlives the analysis that made
+  // its nodes, and a node that goes leaves its slot empty.
+  auto listen = [this](Node* node) -> const Slot* {
+    if (!node) return nullptr;
     valueListeners_.push_back(std::make_unique<Slot>(node->GetType(), this, nullptr, false, false, false));
     valueListeners_.back()->Connect(node);
+    return valueListeners_.back().get();
   };
-  for (const auto& sampler : source_->samplers) listen(sampler.node);
-  for (const auto& uniform : source_->uniforms) listen(uniform.node);
+  std::map<std::string, std::pair<const ShaderSource::Sampler*, const Slot*>> samplersByName;
+  for (const auto& sampler : source_->samplers) samplersByName[sampler.name] = {&sampler, listen(sampler.node)};
+  std::map<std::string, std::pair<const ShaderSource::Uniform*, const Slot*>> uniformsByName;
+  for (const auto& uniform : source_->uniforms) uniformsByName[uniform.name] = {&uniform, listen(uniform.node)};
   program_ = std::move(program);
   if (!program_) return;
-  std::map<std::string, const ShaderSource::Uniform*> uniformsByName;
-  for (const auto& uniform : source_->uniforms) uniformsByName[uniform.name] = &uniform;
-  std::map<std::string, const ShaderSource::Sampler*> samplersByName;
-  for (const auto& sampler : source_->samplers) samplersByName[sampler.name] = &sampler;
   for (const auto& uniform : program_->uniforms) {
     auto found = uniformsByName.find(uniform.name);
-    if (found != uniformsByName.end()) uniformBindings_.emplace_back(uniform, *found->second);
+    if (found != uniformsByName.end()) {
+      uniformBindings_.push_back({uniform, *found->second.first, found->second.second});
+    }
   }
   for (const auto& sampler : program_->samplers) {
     auto found = samplersByName.find(sampler.name);
-    if (found != samplersByName.end()) samplerBindings_.emplace_back(sampler, *found->second);
+    if (found != samplersByName.end()) {
+      samplerBindings_.push_back({sampler, *found->second.first, found->second.second});
+    }
   }
   uniformData_.assign(static_cast<size_t>(std::max(program_->uniformBlockSize, 0)), 0);
 }
 
-void Pass::CopyUniform(const ShaderProgram::Uniform& programUniform, const ShaderSource::Uniform& descriptor,
-                       const GlobalUniforms& globals) {
+void Pass::CopyUniform(const UniformBinding& binding, const GlobalUniforms& globals) {
+  const ShaderProgram::Uniform& programUniform = binding.program;
+  const ShaderSource::Uniform& descriptor = binding.source;
   int32_t bytes = UniformValueBytes(descriptor.type);
   if (bytes == 0 || programUniform.offset < 0 ||
       static_cast<size_t>(programUniform.offset) + bytes > uniformData_.size()) {
@@ -139,8 +146,11 @@ void Pass::CopyUniform(const ShaderProgram::Uniform& programUniform, const Shade
   }
   const void* value = nullptr;
   if (descriptor.globalId == kNotGlobal) {
-    descriptor.node->Update();
-    value = ValueOf(descriptor.node);
+    // Gone with an analysis since: the block keeps the value it last had.
+    Node* node = binding.listener ? binding.listener->GetConnectedNode() : nullptr;
+    if (!node) return;
+    node->Update();
+    value = ValueOf(node);
   } else if (descriptor.globalId >= 0 && descriptor.globalId < kGlobalUniformCount) {
     value = reinterpret_cast<const uint8_t*>(&globals) + GlobalUniformTable::Get(descriptor.globalId).offset;
   }
@@ -153,13 +163,15 @@ void Pass::Apply(const GlobalUniforms& globals) {
   renderState.cullMode = SelectCullMode(faceMode.GetValue());
   renderState.blendMode = SelectBlendMode(blending.GetValue());
   openGLAPI->SetRenderState(renderState);
-  for (const auto& [programUniform, descriptor] : uniformBindings_) CopyUniform(programUniform, descriptor, globals);
+  for (const UniformBinding& binding : uniformBindings_) CopyUniform(binding, globals);
   openGLAPI->UseProgram(*program_, uniformData_.data());
   uint32_t unit = 0;
-  for (const auto& [programSampler, descriptor] : samplerBindings_) {
+  for (const auto& [programSampler, descriptor, listener] : samplerBindings_) {
     Texture* texture = nullptr;
     if (descriptor.globalId == kNotGlobal) {
-      texture = *static_cast<ValueNode<NodeType::Texture>*>(descriptor.node)->GetValue();
+      Node* node = listener ? listener->GetConnectedNode() : nullptr;
+      if (node && node->GetType() == NodeType::Texture)
+        texture = *static_cast<ValueNode<NodeType::Texture>*>(node)->GetValue();
     } else if (descriptor.globalId >= 0 && descriptor.globalId < kGlobalUniformCount) {
       std::memcpy(&texture,
                   reinterpret_cast<const uint8_t*>(&globals) + GlobalUniformTable::Get(descriptor.globalId).offset,

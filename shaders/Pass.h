@@ -55,14 +55,25 @@ class Pass : public Node {
   static int32_t SelectBlendMode(float blending);
 
  private:
-  void CopyUniform(const ShaderProgram::Uniform& programUniform, const ShaderSource::Uniform& descriptor,
-                   const GlobalUniforms& globals);
+  // A uniform or sampler of the program, where its value comes from, and
+  // the slot through which the pass reads the value node, if any.
+  struct UniformBinding {
+    ShaderProgram::Uniform program;
+    ShaderSource::Uniform source;
+    const Slot* listener;
+  };
+  struct SamplerBinding {
+    ShaderProgram::Sampler program;
+    ShaderSource::Sampler source;
+    const Slot* listener;
+  };
+  void CopyUniform(const UniformBinding& binding, const GlobalUniforms& globals);
 
   static bool keepLastProgram_;
   std::shared_ptr<ShaderSource> source_;
   std::shared_ptr<ShaderProgram> program_;
   std::vector<std::unique_ptr<Slot>> valueListeners_;
-  std::vector<std::pair<ShaderProgram::Uniform, ShaderSource::Uniform>> uniformBindings_;
-  std::vector<std::pair<ShaderProgram::Sampler, ShaderSource::Sampler>> samplerBindings_;
+  std::vector<UniformBinding> uniformBindings_;
+  std::vector<SamplerBinding> samplerBindings_;
   std::vector<uint8_t> uniformData_;
 };

@@ -157,6 +157,57 @@ TEST_F(PassTest, CompileErrorsNameTheStubAndItsOwnLine) {
   EXPECT_TRUE(log.Contains("[CompileAndAttachShader():144]: F:7(")) << log.All();
 }
 
+// An edit whose analysis or compile fails, while passes keep their last
+// working program: the program goes on drawing with the values it had,
+// though the edit took away the parameter nodes it read.
+struct BrokenEdit {
+  const char* name;
+  const char* fragment;
+};
+
+class PassKeepingItsProgram : public PassTest, public ::testing::WithParamInterface<BrokenEdit> {
+ protected:
+  void SetUp() override {
+    PassTest::SetUp();
+    Pass::KeepLastProgramOnFailure(true);
+  }
+  void TearDown() override {
+    Pass::KeepLastProgramOnFailure(false);
+    PassTest::TearDown();
+  }
+};
+
+TEST_P(PassKeepingItsProgram, DrawsOnWithTheValuesItHad) {
+  Pass& pass = MakePass(kColorFragment);
+  Vec4Node color;
+  color.SetValue({1, 0.5f, 0, 1});
+  Param<Vec4Slot>(fragment_, "color").Connect(&color);
+  Param<FloatSlot>(fragment_, "scale").DefaultNode().SetValue(1.0f);
+  const std::vector<uint8_t> before = Draw(pass);
+  ASSERT_EQ(before, (std::vector<uint8_t>{255, 128, 0, 255}));
+  LogCapture log;
+  fragment_->source.DefaultNode().SetValue(GetParam().fragment);
+  EXPECT_EQ(Draw(pass), before);
+  EXPECT_TRUE(pass.HasProgram());
+  EXPECT_TRUE(log.Contains("keeps its last working program")) << log.All();
+  EXPECT_EQ(Draw(pass), before) << "and again, as the next frame draws";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, PassKeepingItsProgram,
+    ::testing::Values(BrokenEdit{"ParamRemoved",
+                                 ":name \"F\"\n:param vec4 color\n:output vec4 GBufferTargetA\n"
+                                 "SHADER { GBufferTargetA = color * scale; }\n"},
+                      BrokenEdit{"ParamRetyped",
+                                 ":name \"F\"\n:param vec5 color\n:param float scale\n:output vec4 GBufferTargetA\n"
+                                 "SHADER { GBufferTargetA = color * scale; }\n"},
+                      BrokenEdit{"ParamRenamed",
+                                 ":name \"F\"\n:param vec4 colour\n:param float scale\n:output vec4 GBufferTargetA\n"
+                                 "SHADER { GBufferTargetA = color * scale; }\n"},
+                      BrokenEdit{"AllParamsGone",
+                                 ":name \"F\"\n:output vec4 GBufferTargetA\nSHADER { GBufferTargetA = color; }\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(PassTest, UnconnectedVertexStubMakesThePassUnready) {
   Pass pass;
   pass.fragmentShader.Connect(MakeStub(kColorFragment));
