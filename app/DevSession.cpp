@@ -94,7 +94,7 @@ bool DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& k
   pictureStale_ = false;
   float beat = BeatAt(nowMs);
   const float end = rangeEnd_ > 0 ? std::min(rangeEnd_, MovieLength()) : MovieLength();
-  if (!paused_ && loop_.on && beat >= loop_.end) {
+  if (!paused_ && loop_.on && loop_.IsSet() && beat >= loop_.end) {
     SeekTo(loop_.start, nowMs);
     beat = BeatAt(nowMs);
   } else if (!paused_ && end > 0 && beat >= end) {
@@ -179,19 +179,32 @@ void DevSession::SetSpeed(float speed, uint32_t nowMs) {
   if (!paused_) PlayMusicFrom(beat);
 }
 
+// A maker who moves the playhead out of the loop wants to be there: looping
+// stops (the range stays, and the status says L turns it on again), where
+// it would otherwise take the playhead back without a word.
+void DevSession::SeekByHand(float beat, uint32_t nowMs) {
+  if (loop_.on && (beat < loop_.start || beat >= loop_.end)) {
+    loop_.on = false;
+    Logger::Print(LogLevel::Info, LOG_PREFIX(L"DevSession::SeekByHand"),
+                  "Beat %.2f is outside the loop %.2f-%.2f: looping stops (L loops again).", beat, loop_.start,
+                  loop_.end);
+  }
+  SeekTo(beat, nowMs);
+}
+
 void DevSession::ApplyKey(platform::Key key, uint32_t nowMs) {
   const float beat = BeatAt(nowMs);
   switch (key) {
     case platform::Key::Space: TogglePause(nowMs); break;
-    case platform::Key::Left: SeekTo(std::floor(beat) - 1, nowMs); break;
-    case platform::Key::Right: SeekTo(std::floor(beat) + 1, nowMs); break;
+    case platform::Key::Left: SeekByHand(std::floor(beat) - 1, nowMs); break;
+    case platform::Key::Right: SeekByHand(std::floor(beat) + 1, nowMs); break;
     case platform::Key::PageUp:
-      SeekTo((std::floor(beat / BeatClock::kBeatsPerBar) - 1) * BeatClock::kBeatsPerBar, nowMs);
+      SeekByHand((std::floor(beat / BeatClock::kBeatsPerBar) - 1) * BeatClock::kBeatsPerBar, nowMs);
       break;
     case platform::Key::PageDown:
-      SeekTo((std::floor(beat / BeatClock::kBeatsPerBar) + 1) * BeatClock::kBeatsPerBar, nowMs);
+      SeekByHand((std::floor(beat / BeatClock::kBeatsPerBar) + 1) * BeatClock::kBeatsPerBar, nowMs);
       break;
-    case platform::Key::Home: SeekTo(0, nowMs); break;
+    case platform::Key::Home: SeekByHand(0, nowMs); break;
     case platform::Key::Slower: SetSpeed(std::max(speed_ / 2, kMinSpeed), nowMs); break;
     case platform::Key::Faster: SetSpeed(std::min(speed_ * 2, kMaxSpeed), nowMs); break;
     case platform::Key::Loop:
@@ -231,8 +244,10 @@ void DevSession::ApplyMouse(const platform::MouseEvent& event, int width, int he
     drag_ = event.button == Button::Left ? Drag::Seek : event.button == Button::Right ? Drag::Loop : Drag::None;
     loopAnchor_ = beat;
   }
-  if (drag_ == Drag::Seek) SeekTo(beat, nowMs);
-  if (drag_ == Drag::Loop) {
+  if (drag_ == Drag::Seek) SeekByHand(beat, nowMs);
+  // A right click that does not move selects nothing: the range stays as
+  // it was, never empty.
+  if (drag_ == Drag::Loop && beat != loopAnchor_) {
     loop_.start = std::min(loopAnchor_, beat);
     loop_.end = std::max(loopAnchor_, beat);
     pictureStale_ = true;

@@ -78,6 +78,8 @@ class DevSession {
   void ReportMissingFolders();
   void ReloadStub(const std::string& path);
   uint32_t ReloadDocument(uint32_t nowMs);
+  // A seek the maker asked for, with the keys or on the strip.
+  void SeekByHand(float beat, uint32_t nowMs);
   void ApplyKey(platform::Key key, uint32_t nowMs);
   void ApplyMouse(const platform::MouseEvent& event, int width, int height, uint32_t nowMs);
   void SetSpeed(float speed, uint32_t nowMs);

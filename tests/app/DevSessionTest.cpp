@@ -480,6 +480,78 @@ TEST_F(DevSessionTest, LoopingReturnsToTheRangeStartAndTheMusicFollows) {
   audio_.Close();
 }
 
+// What the maker does on the strip and the keys with a loop over beats
+// 40 to 60 on, and where playback is a second later.
+struct LoopStep {
+  enum What { kRightDrag, kClick, kKey } what;
+  float from = 0;
+  float to = 0;
+  platform::Key key = platform::Key::Space;
+};
+
+struct LoopCase {
+  const char* name;
+  std::vector<LoopStep> steps;
+  bool loopOn;
+  // Where the playhead is a second after the steps: played on from where
+  // they left it, or taken back to the loop's start.
+  bool wrapsToStart;
+};
+
+class DevSessionLoop : public DevSessionTest, public ::testing::WithParamInterface<LoopCase> {};
+
+TEST_P(DevSessionLoop, PlaysWhereTheMakerExpectsAndShowsTheLoop) {
+  DevSession& session = Start();
+  session.SeekTo(44, now_);
+  session.Frame(kit_->Target(), {}, Drag(XAt(40), XAt(60), false, platform::MouseEvent::Button::Right));
+  session.Frame(kit_->Target(), {platform::Key::Loop});
+  ASSERT_TRUE(session.Loop().on);
+  for (const LoopStep& step : GetParam().steps) {
+    if (step.what == LoopStep::kKey) {
+      session.Frame(kit_->Target(), {step.key});
+    } else {
+      const auto button =
+          step.what == LoopStep::kRightDrag ? platform::MouseEvent::Button::Right : platform::MouseEvent::Button::Left;
+      session.Frame(kit_->Target(), {}, Drag(XAt(step.from), XAt(step.to), false, button));
+    }
+  }
+  EXPECT_TRUE(session.Loop().IsSet()) << "a loop is never empty";
+  EXPECT_EQ(session.Loop().on, GetParam().loopOn);
+  const float before = session.BeatAt(now_);
+  Frame(1000);
+  const float expected = GetParam().wrapsToStart ? session.Loop().start : before + kBeatsPerSecond;
+  EXPECT_NEAR(session.BeatAt(now_), expected, 0.01f) << "from " << before;
+  session.Frame(kit_->Target(), {platform::Key::Loop});
+  EXPECT_NE(session.Loop().on, GetParam().loopOn) << "L switches it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DevSessionLoop,
+    ::testing::Values(LoopCase{"ARightClickWithoutADragKeepsTheRange",
+                               {{LoopStep::kRightDrag, 120, 120}, {LoopStep::kClick, 50, 50}},
+                               true,
+                               false},
+                      LoopCase{"AClickAfterARightClickPlaysOnFromThere",
+                               {{LoopStep::kRightDrag, 120, 120}, {LoopStep::kClick, 118, 118}},
+                               false,
+                               false},
+                      LoopCase{"ASeekOutsideTheLoopStopsLooping", {{LoopStep::kClick, 200, 200}}, false, false},
+                      LoopCase{"APausedSeekOutsideResumesThere",
+                               {{LoopStep::kKey, 0, 0, platform::Key::Space},
+                                {LoopStep::kClick, 100, 100},
+                                {LoopStep::kKey, 0, 0, platform::Key::Space}},
+                               false,
+                               false},
+                      LoopCase{"AKeyOutsideTheLoopStopsLooping",
+                               {{LoopStep::kKey, 0, 0, platform::Key::PageDown},
+                                {LoopStep::kKey, 0, 0, platform::Key::PageDown},
+                                {LoopStep::kKey, 0, 0, platform::Key::PageDown},
+                                {LoopStep::kKey, 0, 0, platform::Key::PageDown}},
+                               false,
+                               false},
+                      LoopCase{"ASeekInsideLoopsOn", {{LoopStep::kClick, 59, 59}}, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DevSessionTest, SlowMotionHoldsTheMusicUntilFullSpeedResumesItInStep) {
   platform::AudioOutput::Stream music = OpenMusic();
   DevSession& session = Start(music);
