@@ -79,11 +79,25 @@ DevSession::~DevSession() {
   Logger::RemoveSink(LogSink::Bind<DevSession, &DevSession::OnLog>(this));
 }
 
-// The first error after an edit is the one that says what went wrong; what
-// follows from it only repeats it.
+// The first error after an edit of a file is the one that says what went
+// wrong with it; what follows only repeats it. It holds until that file is
+// read again, whatever other files are read meanwhile.
 void DevSession::OnLog(DevSession* self, LogRecord record) {
-  if (record.level == LogLevel::Error && self->lastError_.empty()) self->lastError_ = platform::ToUtf8(record.text);
+  if (record.level != LogLevel::Error) return;
+  for (const HeldError& held : self->errors_) {
+    if (held.file == self->errorFile_) return;
+  }
+  self->errors_.push_back({self->errorFile_, platform::ToUtf8(record.text)});
 }
+
+void DevSession::ReadingAgain(const std::string& file) {
+  errors_.erase(
+      std::remove_if(errors_.begin(), errors_.end(), [&](const HeldError& held) { return held.file == file; }),
+      errors_.end());
+  errorFile_ = file;
+}
+
+std::string DevSession::LastError() const { return errors_.empty() ? std::string() : errors_.back().text; }
 
 bool DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& keys,
                        const std::vector<platform::MouseEvent>& mouse) {
@@ -292,14 +306,14 @@ void DevSession::ReloadStub(const std::string& path) {
   const size_t nameLength = path.size() - files_.shaderFolder.size() - std::string(kStubExtension).size();
   const std::string name = path.substr(files_.shaderFolder.size(), nameLength);
   Logger::Print(LogLevel::Info, LOG_PREFIX(L"DevSession::ReloadStub"), "Stub \"%s\" changed.", name.c_str());
-  lastError_.clear();
+  ReadingAgain(path);
   pictureStale_ = true;
   stubLibrary->AddStub(name, text.get());
 }
 
 uint32_t DevSession::ReloadDocument(uint32_t nowMs) {
   const float beat = BeatAt(nowMs);
-  lastError_.clear();
+  ReadingAgain(files_.document);
   pictureStale_ = true;
   std::unique_ptr<Document> loaded(LoadDocumentFile(platform::FromUtf8(files_.document).c_str()));
   if (!loaded) {
@@ -359,10 +373,14 @@ std::vector<std::string> DevSession::StatusLines(float beat, size_t charactersPe
 
 std::vector<std::string> DevSession::ErrorLines(size_t charactersPerLine) const {
   // The log prefix names our function, not the maker's mistake.
-  std::string text = lastError_;
-  if (text.rfind('[', 0) == 0) {
-    size_t end = text.find("]: ");
-    if (end != std::string::npos) text.erase(0, end + 3);
+  std::string text;
+  for (const HeldError& held : errors_) {
+    std::string error = held.text;
+    if (error.rfind('[', 0) == 0) {
+      size_t end = error.find("]: ");
+      if (end != std::string::npos) error.erase(0, end + 3);
+    }
+    text += (text.empty() ? "" : "\n") + error;
   }
   std::vector<std::string> lines;
   size_t start = 0;

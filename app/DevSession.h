@@ -63,8 +63,9 @@ class DevSession {
   // the beat.
   std::string SavedFramePath(float beat) const;
   Document* GetDocument() const { return document_.get(); }
-  // The first error logged since the last reload; empty when none.
-  const std::string& LastError() const { return lastError_; }
+  // The first error logged since the file read last was read; empty when
+  // none. The screen shows it with every other error that still holds.
+  std::string LastError() const;
   // Bar, beat, frame rate and the error's first line, for the window title.
   std::string Title() const;
   // The error as shown on screen: without the log prefix, a line of the
@@ -73,6 +74,8 @@ class DevSession {
 
  private:
   static void OnLog(DevSession* self, LogRecord record);
+  // Errors from here on are the file's, and its earlier one no longer holds.
+  void ReadingAgain(const std::string& file);
   // Both return the clock's time once they are done.
   uint32_t ReloadChangedFiles(uint32_t nowMs);
   void ReportMissingFolders();
@@ -118,7 +121,14 @@ class DevSession {
   // Set by anything that changes the picture while paused.
   bool pictureStale_ = true;
   float lastBeat_ = 0;
-  std::string lastError_;
+  // The first error since each file was read last, oldest first; the
+  // document's from its load, a stub's from the rebuilds its text set off.
+  struct HeldError {
+    std::string file;
+    std::string text;
+  };
+  std::vector<HeldError> errors_;
+  std::string errorFile_;
   uint32_t fpsWindowStartMs_ = 0;
   int fpsFrames_ = 0;
   float framesPerSecond_ = 0;

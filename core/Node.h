@@ -38,6 +38,7 @@ class Node {
   void SetOrigin(const std::string* className, int32_t documentId);
   // "Clip 5" for a loaded node, its name (or its type code) otherwise.
   std::string Describe() const;
+  bool IsFromDocument() const { return className_ != nullptr; }
   bool IsReady() const { return ready_; }
   bool IsUpToDate() const { return upToDate_; }
   void Update();

@@ -46,6 +46,10 @@ void Material::HandleMessage(const NodeMessage& message) {
 SolidMaterial::SolidMaterial()
     : Node(NodeType::Material), ownerLink_(NodeType::Any, this, nullptr, false, false, false) {
   if (renderPipeline) material_.shadowPass.Connect(&renderPipeline->GetShadowPass());
+  // Named as the library's stubs of the same text, so a compiler message
+  // names the file to open, not the text's own name that other stubs share.
+  vertexStub_.SetName(kSolidVertexStub);
+  fragmentStub_.SetName(kSolidFragmentStub);
   if (Node* text = LibraryText(kSolidVertexStub)) vertexStub_.source.Connect(text);
   if (Node* text = LibraryText(kSolidFragmentStub)) fragmentStub_.source.Connect(text);
   pass_.vertexShader.Connect(&vertexStub_);

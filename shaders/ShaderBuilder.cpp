@@ -255,7 +255,7 @@ void ShaderBuilder::GenerateSourceFunctions(Stage& stage) {
       separator = ", ";
     }
     out << ")\n";
-    WriteStubSource(stage, metadata, stub->GetName().empty() ? metadata.name : stub->GetName());
+    WriteStubSource(stage, metadata, stub->SourceName());
     out << "#undef SHADER\n";
     for (const auto& param : metadata.params) {
       if (param->type == NodeType::Texture) out << "#undef " << *param->name << "\n";

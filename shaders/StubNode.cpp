@@ -47,6 +47,12 @@ StubNode::StubNode() : Node(NodeType::Stub), source(this, kSource, false, kParam
 
 StubNode::~StubNode() { paramSlots_.clear(); }
 
+std::string StubNode::SourceName() const {
+  if (IsFromDocument()) return GetName().empty() ? Describe() : Describe() + " '" + GetName() + "'";
+  if (!GetName().empty()) return GetName();
+  return metadata_ ? metadata_->name : std::string();
+}
+
 Slot* StubNode::GetParamSlot(const StubMetadata::Param* param) const {
   for (const auto& [p, slot] : paramSlots_) {
     if (p == param) return slot.get();

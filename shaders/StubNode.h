@@ -31,6 +31,10 @@ class StubNode : public Node {
   StringSlot source;
 
   const StubMetadata* GetMetadata() const { return metadata_.get(); }
+  // Where the maker finds the text: a library stub's name, which is its
+  // file's path below the stub folder, or a document's stub node ("Stub 7",
+  // with its name); the text's own ":name" only for a stub of neither.
+  std::string SourceName() const;
   // The slot of a parameter of the current metadata (null for parameter
   // types without a slot); throws std::out_of_range for any other.
   Slot* GetParamSlot(const StubMetadata::Param* param) const;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -233,6 +234,58 @@ TEST_F(DevSessionTest, ACompileErrorShowsTheStubItsLineAndFitsTheWindow) {
   for (const std::string& shown : lines) EXPECT_LE(shown.size(), 40u) << shown;
   EXPECT_EQ(session.Title().find('\n'), std::string::npos) << session.Title();
   EXPECT_NE(session.Title().find(where), std::string::npos) << session.Title();
+}
+
+// Every stub's compile error names the file to open, whatever ":name" its
+// text carries and whichever node the pass was built from.
+class DevSessionStubError : public DevSessionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DevSessionStubError, NamesTheStubFileAndItsLine) {
+  DevSession& session = Start();
+  session.SeekTo(40.41f, now_);
+  session.TogglePause(now_);
+  Frame();
+  const std::string stub = GetParam();
+  const fs::path file = folder_ / "engine/main" / (stub + ".shader");
+  std::string text = ReadText(file);
+  const size_t body = text.find('{', text.find("SHADER")) + 1;
+  const int line = static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(body), '\n')) + 2;
+  text.insert(body, "\n  float brokenHere = undefinedThing;\n");
+  SaveByRename(file, text);
+  Frame();
+  const std::vector<std::string> lines = session.ErrorLines(200);
+  ASSERT_FALSE(lines.empty()) << stub;
+  EXPECT_EQ(lines[0].rfind(stub + ":" + std::to_string(line) + "(", 0), 0u) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Stubs, DevSessionStubError,
+                         ::testing::Values("uber", "postprocess/gaussianblur-blend-msaa",
+                                           "material/solid/solidPass-vertex", "material/solid/solidPass-fragment"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace_if(
+                               name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                           return name;
+                         });
+
+TEST_F(DevSessionTest, AnErrorStaysOnScreenWhileItsFileIsStillBroken) {
+  DevSession& session = Start();
+  session.TogglePause(now_);
+  Frame();
+  SaveByRename(folder_ / "demo.qmx", document_.substr(0, document_.size() / 2));
+  Frame();
+  ASSERT_NE(session.ErrorLines(200).empty(), true);
+  const std::string broken = session.ErrorLines(200)[0];
+  EXPECT_NE(broken.find("not valid JSON"), std::string::npos) << broken;
+  const std::string stub = ReadText(folder_ / "engine/main" / kBlendStub);
+  SaveByRename(folder_ / "engine/main" / kBlendStub, stub + "// saved again\n");
+  Frame();
+  ASSERT_FALSE(session.ErrorLines(200).empty()) << "the document is still broken";
+  EXPECT_EQ(session.ErrorLines(200)[0], broken);
+  EXPECT_NE(session.Title().find("not valid JSON"), std::string::npos) << session.Title();
+  SaveByRename(folder_ / "demo.qmx", document_);
+  Frame();
+  EXPECT_TRUE(session.ErrorLines(200).empty()) << session.ErrorLines(200)[0];
 }
 
 TEST_F(DevSessionTest, AReplacedDocumentPlaysOnFromTheSameBeat) {
