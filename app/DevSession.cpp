@@ -351,8 +351,12 @@ std::string DevSession::StatusLine(float beat) const {
   char line[128];
   const int bar = static_cast<int>(std::floor(beat / BeatClock::kBeatsPerBar)) + 1;
   const int beatInBar = static_cast<int>(std::floor(beat)) % BeatClock::kBeatsPerBar + 1;
-  std::snprintf(line, sizeof line, "BAR %d BEAT %d (%.2f)  %.0f FPS%s", bar, beatInBar, beat, framesPerSecond_,
-                paused_ ? "  PAUSED" : "");
+  // Paused, the frame rate counts only the odd redraw: it says nothing.
+  if (paused_) {
+    std::snprintf(line, sizeof line, "BAR %d BEAT %d (%.2f)  PAUSED", bar, beatInBar, beat);
+  } else {
+    std::snprintf(line, sizeof line, "BAR %d BEAT %d (%.2f)  %.0f FPS", bar, beatInBar, beat, framesPerSecond_);
+  }
   return line;
 }
 
@@ -419,7 +423,7 @@ void DevSession::SaveFrame(RenderTarget& screen, float beat) {
 }
 
 std::string DevSession::Title() const {
-  std::string title = FileNameOf(files_.document) + " - " + StatusLine(lastBeat_);
+  std::string title = FileNameOf(files_.document) + " - " + StatusLines(lastBeat_, std::string::npos)[0];
   std::vector<std::string> errors = ErrorLines(std::string::npos);
   if (!errors.empty()) title += " - " + errors[0];
   return title;

@@ -605,6 +605,16 @@ INSTANTIATE_TEST_SUITE_P(
                       LoopCase{"ASeekInsideLoopsOn", {{LoopStep::kClick, 59, 59}}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DevSessionTest, TheTitleSaysTheSpeedTheLoopAndPausedWithoutAFrameRate) {
+  DevSession& session = Start();
+  session.Frame(kit_->Target(), {}, Drag(XAt(16), XAt(20), false, platform::MouseEvent::Button::Right));
+  Frame(40, {platform::Key::Slower});
+  EXPECT_NE(session.Title().find("FPS  SPEED 1/2  LOOP 16.00-20.00"), std::string::npos) << session.Title();
+  Frame(40, {platform::Key::Space});
+  EXPECT_NE(session.Title().find("PAUSED"), std::string::npos) << session.Title();
+  EXPECT_EQ(session.Title().find("FPS"), std::string::npos) << session.Title();
+}
+
 TEST_F(DevSessionTest, SlowMotionHoldsTheMusicUntilFullSpeedResumesItInStep) {
   platform::AudioOutput::Stream music = OpenMusic();
   DevSession& session = Start(music);
