@@ -80,6 +80,7 @@ platform::WindowOptions WindowFor(const PlayerOptions& options) {
     window.height = options.height ? options.height : kDefaultHeight;
   }
   window.visible = !options.Capturing();
+  window.withoutDisplay = options.Capturing();
   return window;
 }
 
@@ -248,7 +249,8 @@ int RunPlayer(const PlayerOptions& options) {
   std::string error;
   std::unique_ptr<platform::Window> window = platform::Window::Create(WindowFor(options), &error);
   if (!window) {
-    Logger::Print(LogLevel::Error, LOG_PREFIX(L"RunPlayer"), "Cannot open the window: %s", error.c_str());
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"RunPlayer"), "Cannot open the window: %s%s", error.c_str(),
+                  options.Capturing() ? "." : "; --capture and --video work without a display.");
     return kFailure;
   }
   if (options.vsync) window->SetSwapInterval(*options.vsync ? 1 : 0);

@@ -12,6 +12,7 @@ inline std::unique_ptr<platform::Window> OpenHiddenWindow(int width, int height)
   platform::WindowOptions options;
   options.fullscreen = false;
   options.visible = false;
+  options.withoutDisplay = true;
   options.width = width;
   options.height = height;
   std::string error;

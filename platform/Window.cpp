@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <optional>
 
 namespace platform {
@@ -92,9 +93,28 @@ namespace {
 // stop every thread.
 int liveWindows = 0;
 
-bool InitVideo(std::string* error) {
-  if (SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  *error = SDL_GetError();
+constexpr const char* kOffscreenDriver = "offscreen";
+
+// No display is named for this process (a batch job, a container): probing
+// for one would only print the probes' complaints.
+bool NoDisplayNamed() {
+#if defined(__unix__)
+  return !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER");
+#else
+  return false;
+#endif
+}
+
+bool InitVideo(bool withoutDisplay, std::string* error) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  if (!(withoutDisplay && NoDisplayNamed()) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  *error = NoDisplayNamed() ? "there is no display to show it on (DISPLAY is not set)" : SDL_GetError();
+  if (!withoutDisplay) return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, kOffscreenDriver);
+  const bool offscreen = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+  if (offscreen) return true;
+  *error += std::string("; without a display: ") + SDL_GetError();
   return false;
 }
 
@@ -107,7 +127,18 @@ void RequestCompatibilityContext() {
 }  // namespace
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
-  if (!InitVideo(error)) return nullptr;
+  if (options.visible && NoDisplayNamed()) {
+    *error = "there is no display to show it on (DISPLAY is not set)";
+    return nullptr;
+  }
+  if (!InitVideo(options.withoutDisplay && !options.visible, error)) return nullptr;
+  // With no display SDL falls back on its offscreen driver, where a window
+  // to look at would show nothing to anyone.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (options.visible && driver && std::strcmp(driver, kOffscreenDriver) == 0) {
+    *error = "there is no display to show it on";
+    return nullptr;
+  }
   SDL_DisplayMode desktop{};
   if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
     *error = SDL_GetError();

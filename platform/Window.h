@@ -11,6 +11,9 @@ struct WindowOptions {
   bool visible = true;
   int width = 0;  // 0 takes the desktop size
   int height = 0;
+  // A hidden window may do without a display: where none can be opened,
+  // the context is made without one (SDL's offscreen driver, through EGL).
+  bool withoutDisplay = false;
 };
 
 // The keys the development mode listens to.

@@ -108,6 +108,22 @@ bool ReportVersion() {
   return true;
 }
 
+// A GLEW built for GLX loads the context's entry points first and then
+// looks for a GLX display, for GLX extensions the player never uses; a
+// context made without a display (through EGL) has none, and GLEW says so
+// after it has loaded everything else. That result is taken only where the
+// version flags were set and the entry points are there.
+bool EntryPointsLoaded(GLenum glewResult) {
+  if (glewResult == GLEW_OK) return true;
+#ifdef GLEW_ERROR_NO_GLX_DISPLAY
+  if (glewResult == GLEW_ERROR_NO_GLX_DISPLAY) {
+    return GLEW_VERSION_1_1 && glGenFramebuffers && glCreateShader && glBindBufferRange && glDrawElementsInstanced &&
+           glTexStorage2DMultisample && glBlitFramebuffer;
+  }
+#endif
+  return false;
+}
+
 std::string InfoLog(GLuint object, bool isProgram) {
   GLint length = 0;
   if (isProgram) {
@@ -194,7 +210,7 @@ ShaderProgram::~ShaderProgram() {
 OpenGLAPI::OpenGLAPI() {
   std::fill(std::begin(texture2D), std::end(texture2D), kUnknownName);
   std::fill(std::begin(texture2DMultisample), std::end(texture2DMultisample), kUnknownName);
-  if (glewInit() != GLEW_OK) {
+  if (!EntryPointsLoaded(glewInit())) {
     // Without entry points there is no state to set.
     Logger::PrintW(LogLevel::Error, L"[OpenGLAPI::OpenGLAPI():66]: ", L"Cannot initialize OpenGL.");
     return;

@@ -37,15 +37,16 @@ def check(condition, message):
         print("FAIL:", message)
 
 
-def run_player(folder, *arguments, player=None):
+def run_player(folder, *arguments, player=None, environment=None):
     command = [player] if player else [*LAUNCHER, PLAYER]
     result = subprocess.run([*command, *arguments], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True, timeout=600)
+                            text=True, timeout=600, env=environment)
     return result.returncode, result.stderr
 
 
-def capture(folder, name, *arguments, player=None):
-    code, log = run_player(folder, "--capture", name, "--size", SIZE, *arguments, player=player)
+def capture(folder, name, *arguments, player=None, environment=None):
+    code, log = run_player(folder, "--capture", name, "--size", SIZE, *arguments, player=player,
+                           environment=environment)
     check(code == 0, "capture %s %s: exit code %d\n%s" % (name, arguments, code, log[-2000:]))
     return sorted(os.listdir(os.path.join(folder, name))) if code == 0 else []
 
@@ -109,6 +110,29 @@ def test_shards_equal_the_whole_capture(folder):
         a = open(os.path.join(folder, "whole", name), "rb").read()
         b = open(os.path.join(folder, "shards", name), "rb").read()
         check(a == b, "shards: %s is identical to the whole capture's" % name)
+
+
+def without_display():
+    environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
+    return environment
+
+
+def test_capture_needs_no_display(folder):
+    """With no X server to talk to, the same command writes the same bytes,
+    and real-time play says in one line that capture would work."""
+    arguments = ("--fps", "2", "--from", "40", "--to", "44")
+    with_display = capture(folder, "shown", *arguments)
+    headless = capture(folder, "headless", *arguments, environment=without_display())
+    check(headless == with_display and len(headless) == 4, "headless frames %s, under the display %s" %
+          (headless, with_display))
+    for name in headless:
+        same = open(os.path.join(folder, "headless", name), "rb").read() == \
+            open(os.path.join(folder, "shown", name), "rb").read()
+        check(same, "headless %s differs from the one drawn under the display" % name)
+    code, log = run_player(folder, "--windowed", environment=without_display())
+    errors = [line for line in log.splitlines() if "RunPlayer" in line]
+    check(code == 1 and len(errors) == 1 and "--capture and --video work without a display" in errors[0],
+          "real-time play without a display: exit %d\n%s" % (code, log[-1000:]))
 
 
 def test_frame_counts_follow_rate_and_tempo(folder):
@@ -220,6 +244,9 @@ def test_bad_options_are_refused(folder):
 TESTS = (test_bad_options_are_refused, test_same_range_gives_the_same_frames, test_shards_equal_the_whole_capture,
          test_frame_counts_follow_rate_and_tempo, test_video_has_its_frames_and_music, test_golden_pictures,
          test_ending_fades_smoothly, test_frames_match_the_native_build)
+# Wine itself needs the display; the Windows build makes its context as before.
+if not LAUNCHER:
+    TESTS += (test_capture_needs_no_display,)
 
 with tempfile.TemporaryDirectory() as folder:
     for name in ("loading.qmx", "demo.qmx", "demo.mp3"):

@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::WindowOptions options;
   options.fullscreen = false;
   options.visible = false;
+  options.withoutDisplay = true;
   options.width = options.height = kWindowSize;
   std::string error;
   window = platform::Window::Create(options, &error);

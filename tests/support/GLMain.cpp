@@ -19,6 +19,7 @@ class GLEnvironment : public ::testing::Environment {
     platform::WindowOptions options;
     options.fullscreen = false;
     options.visible = false;
+    options.withoutDisplay = true;
     options.width = options.height = kWindowSize;
     window_ = platform::Window::Create(options, &error);
     ASSERT_TRUE(window_) << "No OpenGL window (run under xvfb-run): " << error;
