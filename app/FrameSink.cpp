@@ -162,6 +162,12 @@ FrameWriter::FrameWriter(std::vector<std::unique_ptr<FrameSink>> sinks)
 
 FrameWriter::~FrameWriter() { Close(); }
 
+int64_t FrameWriter::Stop() {
+  Close();
+  sinks_.clear();
+  return FramesWritten();
+}
+
 void FrameWriter::Close() {
   {
     std::lock_guard<std::mutex> lock(mutex_);

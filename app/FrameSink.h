@@ -63,6 +63,9 @@ class FrameWriter {
   bool Finish();
   // How many frames were written before the first failure.
   int64_t FramesWritten() const;
+  // Writes what is queued without finishing the sinks, and says how many
+  // frames were written: an unfinished video goes with its sink.
+  int64_t Stop();
 
  private:
   void Run();

@@ -16,6 +16,7 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/StopRequest.h"
 #include "platform/Window.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTarget.h"
@@ -117,7 +118,7 @@ void Play(platform::Window& window, RenderTarget& screen, MovieNode* movie, floa
     audio.Play(music);
     uint32_t start = platform::Milliseconds();
     while (true) {
-      if (!window.PumpOneEvent() || window.IsEscapeDown()) {
+      if (!window.PumpOneEvent() || window.IsEscapeDown() || platform::StopRequested()) {
         running = false;
         break;
       }
@@ -136,6 +137,26 @@ int64_t CaptureFrameCount(Span span, float beatsPerMinute, double framesPerSecon
   double beats = static_cast<double>(span.to) - span.from;
   double seconds = beats * BeatClock::kSecondsPerMinute / static_cast<double>(beatsPerMinute);
   return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(seconds * framesPerSecond - 1e-9)));
+}
+
+// Whole frames only: those queued are written, a video is left unfinished
+// (its partial file goes, an earlier file of its name stays). Says where a
+// later run takes up the rest.
+int StopCapture(const PlayerOptions& options, FrameWriter& writer, int64_t first, int64_t last, int signal) {
+  const int64_t written = writer.Stop();
+  const char* name = platform::StopSignalName(signal);
+  if (!options.videoFile.empty()) {
+    std::fprintf(stderr, "capture: stopped by %s; the video was not finished and %s is as it was\n", name,
+                 options.videoFile.c_str());
+  } else if (written > 0) {
+    std::fprintf(stderr, "capture: stopped by %s; frames %lld to %lld are in %s, --frames %lld:%lld writes the rest\n",
+                 name, static_cast<long long>(first), static_cast<long long>(first + written - 1),
+                 options.captureFolder.c_str(), static_cast<long long>(first + written), static_cast<long long>(last));
+  } else {
+    std::fprintf(stderr, "capture: stopped by %s before a frame was written; --frames %lld:%lld writes them\n", name,
+                 static_cast<long long>(first), static_cast<long long>(last));
+  }
+  return platform::StopExitCode(signal);
 }
 
 int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget& screen, OffscreenOutput& output,
@@ -179,8 +200,10 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
   FrameWriter writer(std::move(sinks));
   auto began = std::chrono::steady_clock::now();
   double lastReport = 0;
+  int stoppedBy = 0;
   for (int64_t k = first; k <= last; ++k) {
     window.PumpOneEvent();
+    if ((stoppedBy = platform::StopRequested()) != 0) break;
     double seconds = static_cast<double>(k) / options.framesPerSecond;
     float t = static_cast<float>(span.from + seconds * beatsPerMinute / BeatClock::kSecondsPerMinute);
     CallFrameCallbacks(t);
@@ -195,6 +218,7 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
                    static_cast<long long>(done), static_cast<long long>(frames), rate, (frames - done) / rate);
     }
   }
+  if (stoppedBy) return StopCapture(options, writer, first, last, stoppedBy);
   if (!writer.Finish()) {
     if (writer.FramesWritten() < frames) {
       Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "Writing frame %lld failed.",
@@ -224,7 +248,7 @@ void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutp
   session.SetRange(fromBeat, toBeat);
   if (fromBeat > 0) session.SeekTo(fromBeat, platform::Milliseconds());
   std::string title;
-  while (window.PumpOneEvent() && !window.IsEscapeDown()) {
+  while (window.PumpOneEvent() && !window.IsEscapeDown() && !platform::StopRequested()) {
     if (!session.Frame(screen, window.TakeKeyPresses(), window.TakeMouseEvents())) {
       // Paused and unchanged: sleep until a key, or a while to look for
       // edited files, rather than redraw the same picture at full speed.
@@ -241,7 +265,14 @@ void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutp
 
 }  // namespace
 
+// Said once, wherever the request to stop found the player.
+int Stopped(int signal, const char* where) {
+  Logger::Print(LogLevel::Info, LOG_PREFIX(L"RunPlayer"), "Stopped by %s %s.", platform::StopSignalName(signal), where);
+  return platform::StopExitCode(signal);
+}
+
 int RunPlayer(const PlayerOptions& options) {
+  platform::CatchStopRequests();
   Logger::AddSink(LogSink(nullptr, &DebugOutputSink));
   platform::AudioOutput audio;
   platform::AudioOutput::Stream music = options.Capturing() ? 0 : OpenMusic(audio);
@@ -277,9 +308,14 @@ int RunPlayer(const PlayerOptions& options) {
     if (options.dev) {
       // Development mode always starts again at the end, --loop or not.
       Develop(*window, *screen, audio, music, options.fromBeat.value_or(0.0f), options.toBeat.value_or(0.0f));
+      if (int signal = platform::StopRequested()) exitCode = Stopped(signal, "in development mode");
     } else if (Document* document = LoadDocumentFile(kMainDocument)) {
       KeepForTheProcess(document);
       BringUpToDate(document);
+      if (int signal = platform::StopRequested()) {
+        audio.Close();
+        return Stopped(signal, "while loading");
+      }
       MovieNode* movie = MovieOf(document);
       if (!movie) Logger::Print(LogLevel::Warning, LOG_PREFIX(L"RunPlayer"), "Document has no movie to play.");
       Span span;
@@ -291,15 +327,21 @@ int RunPlayer(const PlayerOptions& options) {
       // The warm-up only keeps compiles out of timed frames; a capture has no clock.
       if (!options.Capturing()) {
         BeatClock::WarmUp([&](float t) {
+          if (platform::StopRequested()) return;
           DrawMovie(movie, *screen, t);
           openGLAPI->ClearBuffers(true, true);
           window->SwapBuffers();
         });
+        if (int signal = platform::StopRequested()) {
+          audio.Close();
+          return Stopped(signal, "while warming up");
+        }
       }
       if (options.Capturing()) {
         exitCode = Capture(options, *window, *screen, *output, movie, beatsPerMinute, span);
       } else {
         Play(*window, *screen, movie, BeatClock::TempoFactor(beatsPerMinute), span, options.loop, audio, music);
+        if (int signal = platform::StopRequested()) exitCode = Stopped(signal, "while playing");
       }
     } else {
       exitCode = kFailure;  // the reason is logged already

@@ -137,15 +137,21 @@ def test_capture_frame_counts_are_exact(folder):
         check(frames == expected, "capture at %d BPM: %d frames, expected %d (exit %d)" % (bpm, frames, expected, code))
 
 
-def test_capture_without_opengl_fails(folder):
+def test_capture_without_a_usable_opengl_fails(folder):
+    """An OpenGL older than 4.3, with a display or without one, and no OpenGL
+    at all end the capture with the reason and no frame."""
     add_engine(folder)
     write(folder, "demo.qmx", SHORT_DOCUMENT % (135, 2))
-    code, log = run(folder, "--capture", "out", "--size", "32x18",
-                    env_changes={"DISPLAY": None, "SDL_VIDEODRIVER": "offscreen"})
-    check(code != 0, "no OpenGL: exit code %d" % code)
-    check("Cannot initialize OpenGL" in log or "Cannot open the window" in log, "no OpenGL: the reason is logged")
-    frames = os.listdir(os.path.join(folder, "out")) if os.path.isdir(os.path.join(folder, "out")) else []
-    check(not frames, "no OpenGL: no frames written, found %d" % len(frames))
+    cases = (("too old", {"MESA_GL_VERSION_OVERRIDE": "3.3"}, "OpenGL 4.3 needed"),
+             ("too old without a display", {"DISPLAY": None, "MESA_GL_VERSION_OVERRIDE": "3.3"}, "OpenGL 4.3 needed"),
+             ("none", {"SDL_VIDEODRIVER": "dummy"}, "Cannot open the window"))
+    for name, changes, reason in cases:
+        shutil.rmtree(os.path.join(folder, "out"), ignore_errors=True)
+        code, log = run(folder, "--capture", "out", "--size", "32x18", env_changes=changes)
+        check(code == 1, "OpenGL %s: exit code %d" % (name, code))
+        check(reason in log, "OpenGL %s: the reason is logged\n%s" % (name, log[-600:]))
+        frames = os.listdir(os.path.join(folder, "out")) if os.path.isdir(os.path.join(folder, "out")) else []
+        check(not frames, "OpenGL %s: no frames written, found %d" % (name, len(frames)))
 
 
 def test_frame_cut_short_by_a_full_disk_is_removed(folder):
@@ -234,9 +240,57 @@ def test_capture_refuses_a_folder_with_earlier_frames(folder):
     check(len(os.listdir(os.path.join(folder, "out"))) == 18, "earlier frames: left as they were")
 
 
-TESTS = (test_without_stubs_ends_in_order, test_failed_video_keeps_the_old_file, test_music_problems_are_named,
+def is_whole_png(path):
+    data = open(path, "rb").read()
+    return data.startswith(b"\x89PNG\r\n\x1a\n") and data.endswith(b"IEND\xaeB`\x82")
+
+
+def test_a_request_to_stop_ends_each_stage_in_order(folder):
+    """SIGINT or SIGTERM, at any stage, stops the player within a frame with
+    128 plus the signal: whole frames only, a resumable range, and an earlier
+    video left as it was."""
+    add_engine(folder)
+    write(folder, "demo.qmx", SHORT_DOCUMENT % (100, 1000))
+    write(folder, "clip.mp4", "an earlier video")
+    cases = (
+        ("loading", ("--windowed", "--size", "64x36"), "Reading file done", signal.SIGINT),
+        ("playing", ("--windowed", "--size", "64x36"), "Loading done.", signal.SIGTERM),
+        ("capture", ("--capture", "stopped", "--size", "32x18", "--fps", "30"), "capture: frame", signal.SIGTERM),
+        ("video", ("--video", "clip.mp4", "--size", "32x18", "--fps", "30"), "capture: frame", signal.SIGINT),
+    )
+    logs = {}
+    for stage, arguments, marker, sent in cases:
+        process = start(folder, *arguments)
+        seen = []
+        for line in process.stderr:
+            seen.append(line)
+            if marker in line:
+                break
+        process.send_signal(sent)
+        try:
+            _, rest = process.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            check(False, "%s: still running 30 s after %s" % (stage, sent.name))
+            continue
+        log = logs[stage] = "".join(seen) + rest
+        check(process.returncode == 128 + sent, "%s: exit %d after %s\n%s" % (stage, process.returncode, sent.name,
+                                                                              log[-800:]))
+        check(("stopped by " + sent.name) in log or ("Stopped by " + sent.name) in log,
+              "%s: the stop is said\n%s" % (stage, log[-800:]))
+    frames = sorted(os.listdir(os.path.join(folder, "stopped")))
+    check(frames and all(is_whole_png(os.path.join(folder, "stopped", name)) for name in frames),
+          "capture: only whole frames are left, %d of them" % len(frames))
+    check(("--frames %d:" % len(frames)) in logs.get("capture", ""), "capture: the range that resumes it follows "
+          "the %d frames written\n%s" % (len(frames), logs.get("capture", "")[-400:]))
+    check(open(os.path.join(folder, "clip.mp4")).read() == "an earlier video", "video: the old file stays")
+    check(not [name for name in os.listdir(folder) if name.endswith(".partial")], "video: no partial file is left")
+
+
+TESTS = (test_a_request_to_stop_ends_each_stage_in_order, test_without_stubs_ends_in_order, test_failed_video_keeps_the_old_file, test_music_problems_are_named,
          test_beats_outside_the_movie_are_refused_or_clamped, test_capture_refuses_a_folder_with_earlier_frames, test_broken_document_fails_with_one_error,
-         test_capture_frame_counts_are_exact, test_capture_without_opengl_fails,
+         test_capture_frame_counts_are_exact, test_capture_without_a_usable_opengl_fails,
          test_frame_cut_short_by_a_full_disk_is_removed, test_without_documents_ends_at_once, test_plays_to_the_end_of_the_movie_without_errors,
          test_escape_ends_playback)
 failed_tests = 0
