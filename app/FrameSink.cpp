@@ -95,6 +95,9 @@ std::string MuxerFor(const std::string& file) {
   return "mp4";
 }
 
+// What a video made without music carries in its place.
+constexpr const char* kSilence = "anullsrc=channel_layout=stereo:sample_rate=44100";
+
 }  // namespace
 
 bool WritePngFile(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height) {
@@ -143,9 +146,13 @@ std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int
       "rawvideo",   "-pix_fmt",  "rgba",  "-s", std::to_string(width) + "x" + std::to_string(height),
       "-framerate", fps,         "-i",    "-"};
   if (!music.empty()) {
-    command.insert(command.end(), {"-ss", std::to_string(musicStart), "-t", std::to_string(duration), "-i",
-                                   FileArgument(music), "-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
+    command.insert(command.end(),
+                   {"-ss", std::to_string(musicStart), "-t", std::to_string(duration), "-i", FileArgument(music)});
+  } else {
+    // Silence in place of the music keeps a shard joinable with the others.
+    command.insert(command.end(), {"-f", "lavfi", "-t", std::to_string(duration), "-i", kSilence});
   }
+  command.insert(command.end(), {"-map", "0:v", "-map", "1:a", "-c:a", "aac", "-b:a", "192k"});
   // Frames arrive bottom row first.
   command.insert(command.end(), {"-vf", "vflip", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt",
                                  "yuv420p", "-movflags", "+faststart", "-f", MuxerFor(file), FileArgument(partial)});

@@ -91,6 +91,7 @@ const char* Usage() {
          "                     (default 60)\n"
          "  --frames FIRST:LAST  write only these frames of the capture, numbered as in the whole:\n"
          "                     shards of one capture can run in separate processes\n"
+         "  --frame-count      print how many frames a capture with these options has, and end\n"
          "  --from BEAT        start at this beat\n"
          "  --to BEAT          end at this beat (default: the end of the movie)\n";
 }
@@ -118,6 +119,8 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
       options->loop = true;
     } else if (option == "--dev") {
       options->dev = true;
+    } else if (option == "--frame-count") {
+      options->frameCount = true;
     } else if (option == "--size") {
       if (!value(&text)) return false;
       if (!ParseSize(text, &options->width, &options->height)) {
@@ -178,7 +181,7 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
     *error = "--dev plays in a window; it cannot capture";
     return false;
   }
-  if (options->frames && !options->Capturing()) {
+  if (options->frames && options->captureFolder.empty() && options->videoFile.empty()) {
     *error = "--frames is for --capture and --video";
     return false;
   }

@@ -27,7 +27,10 @@ struct PlayerOptions {
   // A shard of a capture: its first and last frame, numbered as in the whole.
   std::optional<std::pair<int64_t, int64_t>> frames;
 
-  bool Capturing() const { return !captureFolder.empty() || !videoFile.empty(); }
+  // Only say how many frames a capture with these options has.
+  bool frameCount = false;
+
+  bool Capturing() const { return !captureFolder.empty() || !videoFile.empty() || frameCount; }
 };
 
 // False with a one-line reason when the arguments make no sense. Arguments

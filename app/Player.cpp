@@ -168,13 +168,18 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
   }
   const int width = screen.Width(), height = screen.Height();
   const int64_t wholeFrames = CaptureFrameCount(span, beatsPerMinute, options.framesPerSecond);
+  if (options.frameCount) {
+    std::printf("%lld\n", static_cast<long long>(wholeFrames));
+    return 0;
+  }
   int64_t first = 0, last = wholeFrames - 1;
   if (options.frames) {
+    // A batch of shards is sized before anyone knows the exact count.
     if (options.frames->first >= wholeFrames) {
-      Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"),
-                    "--frames starts at frame %lld, past the capture's last, frame %lld.",
-                    static_cast<long long>(options.frames->first), static_cast<long long>(wholeFrames - 1));
-      return kFailure;
+      std::fprintf(stderr,
+                   "capture: --frames starts at frame %lld, past the capture's last, frame %lld: nothing to write\n",
+                   static_cast<long long>(options.frames->first), static_cast<long long>(wholeFrames - 1));
+      return 0;
     }
     first = options.frames->first;
     last = std::min(options.frames->second, wholeFrames - 1);

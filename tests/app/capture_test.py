@@ -110,6 +110,51 @@ def test_shards_equal_the_whole_capture(folder):
         a = open(os.path.join(folder, "whole", name), "rb").read()
         b = open(os.path.join(folder, "shards", name), "rb").read()
         check(a == b, "shards: %s is identical to the whole capture's" % name)
+    command = [*LAUNCHER, PLAYER, "--frame-count", "--from", "64", "--to", "68.5", "--fps", "15"]
+    counted = subprocess.run(command, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    check(counted.returncode == 0 and counted.stdout.strip() == "30",
+          "--frame-count: %r, exit %d" % (counted.stdout, counted.returncode))
+    code, log = run_player(folder, "--capture", "shards", "--size", SIZE, "--from", "64", "--to", "68.5", "--fps",
+                           "15", "--frames", "30:39")
+    check(code == 0 and "nothing to write" in log, "a shard past the end: exit %d\n%s" % (code, log[-500:]))
+    check(sorted(os.listdir(os.path.join(folder, "shards"))) == whole, "a shard past the end writes nothing")
+
+
+def probe_streams(path):
+    """Each stream's kind with its start, duration and frame count."""
+    lines = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                            "stream=codec_type,start_time,duration,nb_read_frames", "-of", "csv=p=0", path],
+                           stdout=subprocess.PIPE, text=True).stdout.split()
+    return {line.split(",")[0]: [float(x) if x not in ("", "N/A") else 0.0 for x in line.split(",")[1:]]
+            for line in lines}
+
+
+def test_video_shards_join_in_step_with_the_music(folder):
+    """Three video shards joined as the README says: the picture has every
+    frame and the music runs with it to the last frame, no join behind."""
+    if LAUNCHER:
+        print("SKIP: the video needs ffmpeg for Windows, which Debian does not package; the Linux build tests it")
+        return
+    fps, start_beat = 15, 64
+    for index, shard in enumerate(("0:9", "10:19", "20:29")):
+        code, log = run_player(folder, "--video", "shard-%03d.mp4" % index, "--size", SIZE, "--from", str(start_beat),
+                               "--to", "68.5", "--fps", str(fps), "--frames", shard)
+        check(code == 0, "video shard %s: exit %d\n%s" % (shard, code, log[-500:]))
+    with open(os.path.join(folder, "shards.txt"), "w") as listing:
+        for index in range(3):
+            listing.write("file 'shard-%03d.mp4'\n" % index)
+    start_seconds = start_beat * 60 / BPM
+    joined = subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", "shards.txt", "-ss",
+                             str(start_seconds), "-i", "demo.mp3", "-map", "0:v", "-map", "1:a", "-c:v", "copy",
+                             "-c:a", "aac", "-shortest", "joined.mp4"], cwd=folder, stderr=subprocess.PIPE, text=True)
+    check(joined.returncode == 0, "joining the shards: %s" % joined.stderr[-500:])
+    streams = probe_streams(os.path.join(folder, "joined.mp4"))
+    check("video" in streams and int(streams["video"][2]) == 30, "joined video: %s" % streams)
+    if "video" in streams and "audio" in streams:
+        video_start, video_length = streams["video"][0], streams["video"][1]
+        audio_start, audio_length = streams["audio"][0], streams["audio"][1]
+        check(abs(audio_start - video_start) < 1 / fps and abs(audio_length - video_length) < 1 / fps,
+              "joined video: the music runs with the picture within a frame: %s" % streams)
 
 
 def without_display():
@@ -242,6 +287,7 @@ def test_bad_options_are_refused(folder):
 
 
 TESTS = (test_bad_options_are_refused, test_same_range_gives_the_same_frames, test_shards_equal_the_whole_capture,
+         test_video_shards_join_in_step_with_the_music,
          test_frame_counts_follow_rate_and_tempo, test_video_has_its_frames_and_music, test_golden_pictures,
          test_ending_fades_smoothly, test_frames_match_the_native_build)
 # Wine itself needs the display; the Windows build makes its context as before.
