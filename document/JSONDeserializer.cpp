@@ -55,13 +55,32 @@ std::pair<const char*, size_t> NegativeExponentDigits(const char* at) {
   return {digits, static_cast<size_t>(at - digits)};
 }
 
-// After any parse event the next value, if any, is at most a separator away.
-bool OverflowingNumberNext(const char* at) {
-  while (IsSpace(*at)) ++at;
-  if (*at == ':' || *at == ',' || *at == '[') {
-    ++at;
-    while (IsSpace(*at)) ++at;
+const char* SkipSeparators(const char* at) {
+  while (IsSpace(*at) || *at == ':' || *at == ',' || *at == '[') ++at;
+  return at;
+}
+
+// Past a string or a number at `at`, if one starts there.
+const char* SkipToken(const char* at) {
+  if (*at == '"') {
+    for (++at; *at && *at != '"'; ++at) {
+      if (*at == '\\' && at[1]) ++at;
+    }
+    return *at ? at + 1 : at;
   }
+  while (IsDigit(*at) || *at == '-' || *at == '+' || *at == '.' || *at == 'e' || *at == 'E') ++at;
+  return at;
+}
+
+// The parser hands an event over with its stream before the token that
+// made it (a string or a number it read through a copy of the stream) or
+// after it, even after the next separator: the next value to parse is the
+// first or the second token from here. Asking of a number already parsed
+// only costs a parse that did not need to start again.
+bool OverflowingNumberNear(const char* at) {
+  at = SkipSeparators(at);
+  if (NegativeExponentDigits(at).second >= kOverflowingExponentDigits) return true;
+  at = SkipSeparators(SkipToken(at));
   return NegativeExponentDigits(at).second >= kOverflowingExponentDigits;
 }
 
@@ -91,7 +110,7 @@ struct DepthLimiter {
   bool overflowingNumber = false;
 
   bool Next(bool ok) {
-    if (ok && numbers == NumberReading::kByParser && OverflowingNumberNext(stream.src_)) {
+    if (ok && numbers == NumberReading::kByParser && OverflowingNumberNear(stream.src_)) {
       overflowingNumber = true;
       return false;
     }
@@ -150,7 +169,7 @@ struct LimitedParse {
     rapidjson::Reader reader;
     if (numbers == NumberReading::kAsText) {
       result = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream, limiter);
-    } else if (OverflowingNumberNext(stream.src_)) {
+    } else if (OverflowingNumberNear(stream.src_)) {
       overflowingNumber = true;
       return false;
     } else {

@@ -3,6 +3,11 @@
 #include <SDL.h>
 
 #include <cstring>
+
+#if defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 #include <optional>
 
 namespace platform {
@@ -85,6 +90,21 @@ struct Window::Impl {
 };
 
 namespace {
+
+// Every shared object loaded now stays loaded when closed, as a driver is
+// when the display connection closes: the process still ends with them, and
+// a leak checker at exit can still name (and be told to pass over) what
+// they keep. Nothing to do where libraries are not unloaded so.
+void KeepLoadedLibraries() {
+#if defined(__linux__)
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+#endif
+}
 
 // Windows alive. The driver's threads (a software renderer's rasterisers,
 // its compile queue) live as long as the display connection: with the last
@@ -177,7 +197,10 @@ Window::~Window() {
   SDL_DelEventWatch(&Impl::WatchEvents, impl_.get());
   if (impl_->context) SDL_GL_DeleteContext(impl_->context);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
-  if (impl_->context && --liveWindows == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (impl_->context && --liveWindows == 0) {
+    KeepLoadedLibraries();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
 }
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
