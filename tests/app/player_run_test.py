@@ -213,6 +213,12 @@ def test_music_problems_are_named(folder):
         check(log.count("demo.mp3: " + reason) == 1 and "; playing without music." in log,
               "music %s: one warning names the file and the reason" % case)
         check("Unable to set up output format" not in log, "music %s: no decoder chatter" % case)
+    # A video without music carries silence, so it joins with shards that have music.
+    os.remove(os.path.join(folder, "demo.mp3"))
+    code, log = run(folder, "--video", "silent.mp4", "--size", "32x18", "--fps", "10")
+    kinds = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0",
+                            os.path.join(folder, "silent.mp4")], stdout=subprocess.PIPE, text=True).stdout.split()
+    check(code == 0 and sorted(kinds) == ["audio", "video"], "music missing: the video has %s, exit %d" % (kinds, code))
 
 
 def test_beats_outside_the_movie_are_refused_or_clamped(folder):
