@@ -22,22 +22,9 @@
 namespace {
 
 constexpr uint32_t kBlack = 0x000000;
-// The stubs the engine itself builds programs from.
-const char* const kRequiredStubs[] = {"uber",
-                                      "material/solid/solidPass-vertex",
-                                      "material/solid/solidPass-fragment",
-                                      "material/solid/shadowPass-vertex",
-                                      "material/solid/shadowPass-fragment",
-                                      "postprocess/fullscreen-vertex",
-                                      "postprocess/gaussianblur-horizontal-first",
-                                      "postprocess/gaussianblur-horizontal",
-                                      "postprocess/gaussianblur-vertical",
-                                      "postprocess/gaussianblur-blend-msaa",
-                                      "postprocess/depth-of-field"};
-
 bool HasRequiredStubs() {
   bool complete = true;
-  for (const char* name : kRequiredStubs) {
+  for (const char* name : RequiredStubs()) {
     if (stubLibrary->HasStub(name)) continue;
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"HasRequiredStubs"),
                   "The stub \"%s\" is missing: engine/main/%s.shader could not be read.", name, name);
@@ -47,6 +34,22 @@ bool HasRequiredStubs() {
 }
 
 }  // namespace
+
+const std::vector<const char*>& RequiredStubs() {
+  // The stubs the engine itself builds programs from.
+  static const std::vector<const char*> stubs = {"uber",
+                                                 "material/solid/solidPass-vertex",
+                                                 "material/solid/solidPass-fragment",
+                                                 "material/solid/shadowPass-vertex",
+                                                 "material/solid/shadowPass-fragment",
+                                                 "postprocess/fullscreen-vertex",
+                                                 "postprocess/gaussianblur-horizontal-first",
+                                                 "postprocess/gaussianblur-horizontal",
+                                                 "postprocess/gaussianblur-vertical",
+                                                 "postprocess/gaussianblur-blend-msaa",
+                                                 "postprocess/depth-of-field"};
+  return stubs;
+}
 
 bool Engine::Start(const wchar_t* shaderFolder) {
   openGLAPI = new OpenGLAPI();

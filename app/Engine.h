@@ -21,6 +21,9 @@ class Engine {
   bool Start(const wchar_t* shaderFolder);
 };
 
+// The names of the library stubs the engine builds its own programs from.
+const std::vector<const char*>& RequiredStubs();
+
 // The document of a file, or null with the reason logged.
 Document* LoadDocumentFile(const wchar_t* path);
 MovieNode* MovieOf(Document* document);

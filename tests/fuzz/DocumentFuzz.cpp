@@ -18,15 +18,14 @@
 #include "platform/Text.h"
 #include "platform/Window.h"
 #include "render/RenderTarget.h"
+#include "tests/fuzz/FuzzEngine.h"
 #include "timeline/ClipNode.h"
 #include "timeline/MovieNode.h"
 
 namespace {
 constexpr int kWindowSize = 32;
 constexpr size_t kMaxClipsVisited = 4;
-std::unique_ptr<platform::Window> window;
-std::unique_ptr<Engine> engine;
-std::unique_ptr<RenderTarget> screen;
+std::unique_ptr<FuzzEngine> fuzzEngine;
 
 // The start and the middle of the movie and the middles of its first clips:
 // enough to reach every kind of clip without drawing every beat.
@@ -44,20 +43,7 @@ std::vector<float> FrameTimes(MovieNode* movie) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::WindowOptions options;
-  options.fullscreen = false;
-  options.visible = false;
-  options.withoutDisplay = true;
-  options.width = options.height = kWindowSize;
-  std::string error;
-  window = platform::Window::Create(options, &error);
-  if (!window) {
-    std::fprintf(stderr, "No OpenGL window (run under xvfb-run): %s\n", error.c_str());
-    std::exit(1);
-  }
-  engine = std::make_unique<Engine>();
-  if (!engine->Start(platform::FromUtf8(ENGINE_STUBS_DIR).c_str())) std::exit(1);
-  screen = std::make_unique<RenderTarget>(Vec2{kWindowSize, kWindowSize});
+  fuzzEngine = std::make_unique<FuzzEngine>(kWindowSize);
   return 0;
 }
 
@@ -68,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MovieNode* movie = MovieOf(document.get());
   for (float time : FrameTimes(movie)) {
     CallFrameCallbacks(time);
-    DrawMovie(movie, *screen, time);
+    DrawMovie(movie, *fuzzEngine->screen, time);
   }
   return 0;
 }

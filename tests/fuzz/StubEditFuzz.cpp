@@ -17,30 +17,14 @@
 #include "app/Engine.h"
 #include "core/Document.h"
 #include "document/JSONDeserializer.h"
-#include "platform/Text.h"
-#include "platform/Window.h"
-#include "render/RenderTarget.h"
 #include "shaders/Pass.h"
 #include "shaders/StubLibrary.h"
+#include "tests/fuzz/FuzzEngine.h"
 #include "timeline/MovieNode.h"
 
 namespace {
 constexpr int kWindowSize = 32;
-const char* const kEditedStubs[] = {"uber",
-                                    "material/solid/solidPass-vertex",
-                                    "material/solid/solidPass-fragment",
-                                    "material/solid/shadowPass-vertex",
-                                    "material/solid/shadowPass-fragment",
-                                    "postprocess/fullscreen-vertex",
-                                    "postprocess/gaussianblur-horizontal-first",
-                                    "postprocess/gaussianblur-horizontal",
-                                    "postprocess/gaussianblur-vertical",
-                                    "postprocess/gaussianblur-blend-msaa",
-                                    "postprocess/depth-of-field"};
-constexpr size_t kStubCount = sizeof kEditedStubs / sizeof kEditedStubs[0];
-std::unique_ptr<platform::Window> window;
-std::unique_ptr<Engine> engine;
-std::unique_ptr<RenderTarget> screen;
+std::unique_ptr<FuzzEngine> fuzzEngine;
 std::unique_ptr<Document> document;
 std::vector<std::string> originals;
 
@@ -55,33 +39,21 @@ void DrawSome() {
   const float length = movie ? movie->GetLength() : 0.0f;
   for (float share : {0.1f, 0.5f, 0.9f}) {
     CallFrameCallbacks(length * share);
-    DrawMovie(movie, *screen, length * share);
+    DrawMovie(movie, *fuzzEngine->screen, length * share);
   }
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  platform::WindowOptions options;
-  options.fullscreen = false;
-  options.visible = false;
-  options.withoutDisplay = true;
-  options.width = options.height = kWindowSize;
-  std::string error;
-  window = platform::Window::Create(options, &error);
-  if (!window) {
-    std::fprintf(stderr, "No OpenGL window (run under xvfb-run): %s\n", error.c_str());
-    std::exit(1);
-  }
-  engine = std::make_unique<Engine>();
-  if (!engine->Start(platform::FromUtf8(ENGINE_STUBS_DIR).c_str())) std::exit(1);
-  screen = std::make_unique<RenderTarget>(Vec2{kWindowSize, kWindowSize});
+  fuzzEngine = std::make_unique<FuzzEngine>(kWindowSize);
   const char* path = std::getenv("STUB_EDIT_DOCUMENT");
   document.reset(LoadDocumentFromText(ReadFile(path ? path : "")));
   if (!document) {
     std::fprintf(stderr, "STUB_EDIT_DOCUMENT names no document that loads.\n");
     std::exit(1);
   }
-  for (const char* name : kEditedStubs) originals.push_back(ReadFile(std::string(ENGINE_STUBS_DIR) + name + ".shader"));
+  for (const char* name : RequiredStubs())
+    originals.push_back(ReadFile(std::string(ENGINE_STUBS_DIR) + name + ".shader"));
   Pass::KeepLastProgramOnFailure(true);
   DrawSome();
   return 0;
@@ -89,10 +61,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const size_t stub = data[0] % kStubCount;
-  stubLibrary->AddStub(kEditedStubs[stub], std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const size_t stub = data[0] % originals.size();
+  const char* name = RequiredStubs()[stub];
+  stubLibrary->AddStub(name, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   DrawSome();
-  stubLibrary->AddStub(kEditedStubs[stub], originals[stub]);
+  stubLibrary->AddStub(name, originals[stub]);
   DrawSome();
   return 0;
 }
