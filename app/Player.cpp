@@ -331,8 +331,12 @@ int RunPlayer(const PlayerOptions& options) {
       float beatsPerMinute = ReadTempo(document);
       // The warm-up only keeps compiles out of timed frames; a capture has no clock.
       if (!options.Capturing()) {
+        // The warm-up takes seconds on a software renderer: Escape or a
+        // close ends it as they end playback.
+        bool quit = false;
         BeatClock::WarmUp([&](float t) {
-          if (platform::StopRequested()) return;
+          quit = quit || !window->PumpOneEvent() || window->IsEscapeDown();
+          if (quit || platform::StopRequested()) return;
           DrawMovie(movie, *screen, t);
           openGLAPI->ClearBuffers(true, true);
           window->SwapBuffers();
@@ -340,6 +344,10 @@ int RunPlayer(const PlayerOptions& options) {
         if (int signal = platform::StopRequested()) {
           audio.Close();
           return Stopped(signal, "while warming up");
+        }
+        if (quit) {
+          audio.Close();
+          return 0;
         }
       }
       if (options.Capturing()) {

@@ -195,12 +195,12 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
 Window::~Window() {
   if (!impl_) return;
   SDL_DelEventWatch(&Impl::WatchEvents, impl_.get());
+  const bool last = impl_->context && --liveWindows == 0;
+  // Before the context goes: the offscreen driver unloads its EGL with it.
+  if (last) KeepLoadedLibraries();
   if (impl_->context) SDL_GL_DeleteContext(impl_->context);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
-  if (impl_->context && --liveWindows == 0) {
-    KeepLoadedLibraries();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
+  if (last) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
