@@ -156,14 +156,18 @@ std::string ChainDocument(int count, int order) {
   return text + "]}";
 }
 
-void LoadChain(benchmark::State& state) {
-  const std::string text = ChainDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+// Loads of the text, each deleted again outside the timing.
+void TimeLoads(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     Document* document = LoadDocumentFromText(text);
     state.PauseTiming();
     delete document;
     state.ResumeTiming();
   }
+}
+
+void LoadChain(benchmark::State& state) {
+  TimeLoads(state, ChainDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
   state.counters["nodes"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(LoadChain)
@@ -201,13 +205,7 @@ std::string ClipsDocument(int count, int order) {
 }
 
 void LoadClips(benchmark::State& state) {
-  const std::string text = ClipsDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  for (auto _ : state) {
-    Document* document = LoadDocumentFromText(text);
-    state.PauseTiming();
-    delete document;
-    state.ResumeTiming();
-  }
+  TimeLoads(state, ClipsDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
 BENCHMARK(LoadClips)
     ->ArgsProduct({{3000, 30000}, {kForward, kReverse, kShuffled}})
@@ -225,13 +223,7 @@ void LoadStridedIds(benchmark::State& state) {
   for (int i = 1; i <= count; ++i) {
     entries.push_back(R"({"node":"Float","id":)" + std::to_string(i * stride + 2) + R"(,"value":1})");
   }
-  const std::string text = Join(entries);
-  for (auto _ : state) {
-    Document* document = LoadDocumentFromText(text);
-    state.PauseTiming();
-    delete document;
-    state.ResumeTiming();
-  }
+  TimeLoads(state, Join(entries));
 }
 BENCHMARK(LoadStridedIds)->ArgsProduct({{3000, 30000}, {1, kIdStride}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
