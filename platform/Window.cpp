@@ -3,11 +3,6 @@
 #include <SDL.h>
 
 #include <cstring>
-
-#if defined(__linux__)
-#include <dlfcn.h>
-#include <link.h>
-#endif
 #include <optional>
 
 namespace platform {
@@ -91,28 +86,6 @@ struct Window::Impl {
 
 namespace {
 
-// Every shared object loaded now stays loaded when closed, as a driver is
-// when the display connection closes: the process still ends with them, and
-// a leak checker at exit can still name (and be told to pass over) what
-// they keep. Nothing to do where libraries are not unloaded so.
-void KeepLoadedLibraries() {
-#if defined(__linux__)
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-#endif
-}
-
-// Windows alive. The driver's threads (a software renderer's rasterisers,
-// its compile queue) live as long as the display connection: with the last
-// window the connection closes, so no thread of theirs is still running
-// when the process exits and the exit-time checks of a sanitized build
-// stop every thread.
-int liveWindows = 0;
-
 constexpr const char* kOffscreenDriver = "offscreen";
 
 // No display is named for this process (a batch job, a container): probing
@@ -185,7 +158,6 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     return nullptr;
   }
   SDL_GL_MakeCurrent(impl.window, impl.context);
-  ++liveWindows;
   SDL_AddEventWatch(&Impl::WatchEvents, &impl);
   if (options.fullscreen) SDL_ShowCursor(SDL_DISABLE);
   SDL_GL_GetDrawableSize(impl.window, &result->width_, &result->height_);
@@ -195,12 +167,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
 Window::~Window() {
   if (!impl_) return;
   SDL_DelEventWatch(&Impl::WatchEvents, impl_.get());
-  const bool last = impl_->context && --liveWindows == 0;
-  // Before the context goes: the offscreen driver unloads its EGL with it.
-  if (last) KeepLoadedLibraries();
   if (impl_->context) SDL_GL_DeleteContext(impl_->context);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
-  if (last) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }

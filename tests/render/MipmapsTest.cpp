@@ -113,7 +113,7 @@ TEST_P(MipmapLevels, EqualWhatTheDriverGenerates) {
 // Texels that once came out otherwise: a weight of two thirds, ties of
 // sixteen-bit channels, a half float between two, and an infinity that a
 // tap of weight zero must not turn into a NaN.
-TEST_F(MipmapLevels, ChosenTexelsComeOutAsTheDriverMakesThem) {
+TEST(MipmapChosenTexels, ComeOutAsTheDriverMakesThem) {
   struct Chosen {
     MipCase c;
     std::vector<uint8_t> pixels;
@@ -143,6 +143,7 @@ TEST_F(MipmapLevels, ChosenTexelsComeOutAsTheDriverMakesThem) {
         Chosen{{"RGBA32FInfinity", TextureFormat::RGBA32F, GL_RGBA32F, GL_FLOAT, 7, 1, 0}, infinityBytes}}) {
     EXPECT_EQ(WorstDifference(chosen.c, chosen.pixels), 0.0f) << chosen.c.name;
   }
+  openGLAPI->ResetState();
 }
 
 INSTANTIATE_TEST_SUITE_P(
