@@ -5,6 +5,11 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace platform {
 
 struct Window::Impl {
@@ -85,6 +90,21 @@ struct Window::Impl {
 };
 
 namespace {
+
+// Every shared object loaded now stays loaded when closed. SDL's offscreen
+// driver unloads EGL, and the driver with it, as its last window goes; the
+// process ends with them anyway, and a leak checker at exit can then still
+// name (and be told to pass over) what they keep.
+void KeepLoadedLibraries() {
+#if defined(__linux__)
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+#endif
+}
 
 constexpr const char* kOffscreenDriver = "offscreen";
 
@@ -167,6 +187,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
 Window::~Window() {
   if (!impl_) return;
   SDL_DelEventWatch(&Impl::WatchEvents, impl_.get());
+  KeepLoadedLibraries();
   if (impl_->context) SDL_GL_DeleteContext(impl_->context);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
 }
