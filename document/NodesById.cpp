@@ -10,7 +10,6 @@ size_t NodesById::SlotOf(int32_t id) const {
   // Ids are the author's to choose: every bit of the id must reach the bits
   // that pick the entry, or strided ids pile up in one run of the table.
   uint64_t hash = static_cast<uint32_t>(id);
-  hash ^= hash >> 33;
   hash *= 0xFF51AFD7ED558CCDull;
   hash ^= hash >> 33;
   hash *= 0xC4CEB9FE1A85EC53ull;

@@ -107,6 +107,7 @@ void KeepLoadedLibraries() {
 }
 
 constexpr const char* kOffscreenDriver = "offscreen";
+constexpr const char* kNoDisplay = "there is no display to show it on";
 
 // No display is named for this process (a batch job, a container): probing
 // for one would only print the probes' complaints.
@@ -120,14 +121,17 @@ bool NoDisplayNamed() {
 
 bool InitVideo(bool withoutDisplay, std::string* error) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  if (!(withoutDisplay && NoDisplayNamed()) && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  *error = NoDisplayNamed() ? "there is no display to show it on (DISPLAY is not set)" : SDL_GetError();
-  if (!withoutDisplay) return false;
+  const bool offscreenOnly = withoutDisplay && NoDisplayNamed();
+  if (!offscreenOnly && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  if (!withoutDisplay) {
+    *error = SDL_GetError();
+    return false;
+  }
   SDL_SetHint(SDL_HINT_VIDEODRIVER, kOffscreenDriver);
   const bool offscreen = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
   if (offscreen) return true;
-  *error += std::string("; without a display: ") + SDL_GetError();
+  *error = std::string("without a display: ") + SDL_GetError();
   return false;
 }
 
@@ -141,7 +145,7 @@ void RequestCompatibilityContext() {
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
   if (options.visible && NoDisplayNamed()) {
-    *error = "there is no display to show it on (DISPLAY is not set)";
+    *error = std::string(kNoDisplay) + " (DISPLAY is not set)";
     return nullptr;
   }
   if (!InitVideo(options.withoutDisplay && !options.visible, error)) return nullptr;
@@ -149,7 +153,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   // to look at would show nothing to anyone.
   const char* driver = SDL_GetCurrentVideoDriver();
   if (options.visible && driver && std::strcmp(driver, kOffscreenDriver) == 0) {
-    *error = "there is no display to show it on";
+    *error = kNoDisplay;
     return nullptr;
   }
   SDL_DisplayMode desktop{};

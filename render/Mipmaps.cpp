@@ -57,32 +57,23 @@ float HalfToFloat(uint16_t half) {
   return (half & 0x8000u) ? -value : value;
 }
 
-enum class HalfRounding { kNearestEven, kTowardZero };
-
-uint16_t FloatToHalf(float value, HalfRounding rounding) {
+// Truncates toward zero, as the software renderer writes halves.
+uint16_t FloatToHalf(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const auto sign = static_cast<uint16_t>((bits >> 16) & 0x8000u);
   const float magnitude = std::fabs(value);
   if (std::isnan(magnitude)) return static_cast<uint16_t>(sign | 0x7E00u);
+  if (std::isinf(magnitude)) return static_cast<uint16_t>(sign | 0x7C00u);
   constexpr float kLargestHalf = 65504.0f;
-  if (magnitude >= 65520.0f || (rounding == HalfRounding::kTowardZero && magnitude > kLargestHalf)) {
-    return static_cast<uint16_t>(sign |
-                                 (rounding == HalfRounding::kTowardZero && !std::isinf(magnitude) ? 0x7BFFu : 0x7C00u));
-  }
+  if (magnitude > kLargestHalf) return static_cast<uint16_t>(sign | 0x7BFFu);
   if (magnitude < 6.103515625e-05f) {
     // Subnormal halves are whole multiples of 2^-24.
-    const float units = magnitude * 16777216.0f;
-    return static_cast<uint16_t>(
-        sign |
-        static_cast<uint16_t>(rounding == HalfRounding::kTowardZero ? std::trunc(units) : std::nearbyint(units)));
+    return static_cast<uint16_t>(sign | static_cast<uint16_t>(std::trunc(magnitude * 16777216.0f)));
   }
   uint32_t magnitudeBits;
   std::memcpy(&magnitudeBits, &magnitude, sizeof magnitudeBits);
-  const uint32_t dropped = magnitudeBits & 0x1FFFu;
-  uint32_t half = ((magnitudeBits >> 13) - ((127u - 15u) << 10));
-  if (rounding == HalfRounding::kNearestEven && (dropped > 0x1000u || (dropped == 0x1000u && (half & 1u)))) ++half;
-  return static_cast<uint16_t>(sign | half);
+  return static_cast<uint16_t>(sign | ((magnitudeBits >> 13) - ((127u - 15u) << 10)));
 }
 
 // Reading and writing one channel of each format as a float.
@@ -95,8 +86,7 @@ struct Unorm16 {
 struct Half {
   using Channel = uint16_t;
   static float Read(Channel c) { return HalfToFloat(c); }
-  // The software renderer truncates toward zero when it writes halves.
-  static Channel Write(float v) { return FloatToHalf(v, HalfRounding::kTowardZero); }
+  static Channel Write(float v) { return FloatToHalf(v); }
 };
 struct Float {
   using Channel = float;
