@@ -309,6 +309,10 @@ void DevSession::ReloadStub(const std::string& path) {
   ReadingAgain(path);
   pictureStale_ = true;
   stubLibrary->AddStub(name, text.get());
+  // Every pass built from the stub rebuilds now, not when it next draws: a
+  // pass that had not drawn since a good edit would otherwise fall back on
+  // its first program after a broken one.
+  stubLibrary->RebuildPassesOf(name);
 }
 
 uint32_t DevSession::ReloadDocument(uint32_t nowMs) {

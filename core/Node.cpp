@@ -174,6 +174,21 @@ void Node::CollectNodes(Node* root, std::vector<Node*>& out, int32_t mode) {
   }
 }
 
+void Node::CollectReaders(Node* root, std::vector<Node*>& out) {
+  const uint32_t mark = NextGraphWalkMark();
+  const size_t first = out.size();
+  root->walkMark_ = mark;
+  out.push_back(root);
+  for (size_t next = first; next < out.size(); ++next) {
+    for (Slot* slot : out[next]->referrers_) {
+      Node* reader = slot->GetOwner();
+      if (!reader || reader->walkMark_ == mark) continue;
+      reader->walkMark_ = mark;
+      out.push_back(reader);
+    }
+  }
+}
+
 void Node::AddSlot(Slot* slot, bool input, bool dependency) {
   if (!slotLists_) {
     // Slots arrive one by one as the node is built; growing each list from

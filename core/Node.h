@@ -44,6 +44,8 @@ class Node {
   void Update();
   void Notify(int32_t kind);
   static void CollectNodes(Node* root, std::vector<Node*>& out, int32_t mode);
+  // `root` and every node that reads it, directly or through others.
+  static void CollectReaders(Node* root, std::vector<Node*>& out);
   // How many times any node has operated through Update: a graph at rest
   // adds nothing to it.
   static uint64_t OperationCount() { return operationCount; }

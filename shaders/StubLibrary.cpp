@@ -1,5 +1,8 @@
 #include "shaders/StubLibrary.h"
 
+#include <vector>
+
+#include "shaders/Pass.h"
 #include "shaders/StubNode.h"
 
 StubLibrary* stubLibrary = nullptr;
@@ -19,3 +22,14 @@ void StubLibrary::AddStub(const std::string& name, const std::string& text) {
 }
 
 StubNode* StubLibrary::GetStub(const std::string& name) const { return stubs_.at(name).get(); }
+
+void StubLibrary::RebuildPassesOf(const std::string& name) {
+  auto found = stubs_.find(name);
+  if (found == stubs_.end()) return;
+  // The solid materials' stubs read the library's text node, not its stub.
+  std::vector<Node*> readers;
+  Node::CollectReaders(found->second->source.GetNode(), readers);
+  for (Node* reader : readers) {
+    if (reader->GetType() == NodeType::Pass) reader->Update();
+  }
+}

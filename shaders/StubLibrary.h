@@ -16,6 +16,9 @@ class StubLibrary {
 
   // Stores the text; a changed text makes the stub re-analyse on next use.
   void AddStub(const std::string& name, const std::string& text);
+  // Builds again, now, every pass that reads the stub's text, so none is
+  // left on a program older than the last text that built.
+  void RebuildPassesOf(const std::string& name);
   // Throws std::out_of_range for a name never added.
   StubNode* GetStub(const std::string& name) const;
   bool HasStub(const std::string& name) const { return stubs_.count(name) != 0; }

@@ -200,6 +200,40 @@ TEST_F(DevSessionTest, ABrokenStubKeepsTheLastGoodPictureAndShowsTheError) {
 
 // The status must reach the picture over a movie that draws, frame after
 // frame, and an error line must show in its own colour.
+// A pass that has not drawn since a good edit still falls back on that
+// edit, not on the text it was first built from.
+TEST_F(DevSessionTest, ABrokenStubLeavesEveryPassOnTheStubsLastGoodText) {
+  constexpr float kPillars = 40.41f;
+  constexpr float kRings = 87.88f;
+  constexpr const char* kSolidOutput = "GBufferTargetA = vec4(color,";
+  DevSession& session = Start();
+  auto movieAt = [&](float beat) {
+    DrawMovie(MovieOf(session.GetDocument()), kit_->Target(), beat);
+    return kit_->ReadOutput();
+  };
+  const std::vector<uint8_t> original = movieAt(kRings);
+  session.SeekTo(kPillars, now_);
+  session.TogglePause(now_);
+  Frame();
+  const fs::path stub = folder_ / "engine/main/material/solid/solidPass-fragment.shader";
+  std::string red = ReadText(stub);
+  red.replace(red.find(kSolidOutput), std::string(kSolidOutput).size(),
+              "GBufferTargetA = vec4(color * vec3(1.0, 0.2, 0.2),");
+  std::string broken = red;
+  broken.insert(broken.find('{', broken.find("SHADER")) + 1, "\n  float brokenHere = undefinedThing;\n");
+  SaveByRename(stub, red);
+  Frame();
+  SaveByRename(stub, broken);
+  Frame();
+  ASSERT_FALSE(session.ErrorLines(200).empty());
+  const std::vector<uint8_t> fallback = movieAt(kRings);
+  SaveByRename(stub, red);
+  Frame();
+  const std::vector<uint8_t> tinted = movieAt(kRings);
+  EXPECT_TRUE(tinted != original) << "the tint shows in the rings";
+  EXPECT_TRUE(fallback == tinted) << "the rings fall back on the tint";
+}
+
 TEST_F(DevSessionTest, StatusAndErrorTextAreOnTheScreenOverADrawingMovie) {
   DevSession& session = Start();
   session.SeekTo(40.41f, now_);

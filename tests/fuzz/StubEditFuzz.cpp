@@ -1,6 +1,6 @@
 // A stub of the engine's library replaced by any text while a document that
 // uses it goes on drawing, as a maker's saves reach development mode: the
-// passes built from the stub rebuild, or keep their last working program
+// passes built from the stub rebuild at once, or keep their last working program
 // when the text no longer analyses or compiles. The first byte picks the
 // stub, the rest is its new text; the stub's own text comes back after
 // each input, so every input meets the document drawn as it was loaded.
@@ -64,8 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t stub = data[0] % originals.size();
   const char* name = RequiredStubs()[stub];
   stubLibrary->AddStub(name, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  stubLibrary->RebuildPassesOf(name);
   DrawSome();
   stubLibrary->AddStub(name, originals[stub]);
+  stubLibrary->RebuildPassesOf(name);
   DrawSome();
   return 0;
 }
