@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/BeatClock.h"
-#include "app/DevSession.h"
 #include "app/Engine.h"
-#include "app/FrameSink.h"
+#include "app/capture/FrameSink.h"
+#include "app/dev/DevSession.h"
 #include "core/Document.h"
 #include "core/Logger.h"
 #include "platform/Audio.h"
@@ -82,6 +82,7 @@ platform::WindowOptions WindowFor(const PlayerOptions& options) {
   }
   window.visible = !options.Capturing();
   window.withoutDisplay = options.Capturing();
+  window.resizable = options.dev;
   return window;
 }
 
@@ -254,6 +255,12 @@ void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutp
   if (fromBeat > 0) session.SeekTo(fromBeat, platform::Milliseconds());
   std::string title;
   while (window.PumpOneEvent() && !window.IsEscapeDown() && !platform::StopRequested()) {
+    // Minimised, nothing is seen: no frame is worth drawing until it is back.
+    if (window.IsMinimized()) {
+      window.WaitForEvent(kIdleWaitMs);
+      continue;
+    }
+    screen.Resize({static_cast<float>(window.Width()), static_cast<float>(window.Height())});
     if (!session.Frame(screen, window.TakeKeyPresses(), window.TakeMouseEvents())) {
       // Paused and unchanged: sleep until a key, or a while to look for
       // edited files, rather than redraw the same picture at full speed.

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/Engine.h"
-#include "app/FrameSink.h"
+#include "app/capture/FrameSink.h"
 #include "bench/HiddenWindow.h"
 #include "core/Document.h"
 #include "platform/Text.h"

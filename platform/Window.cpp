@@ -166,6 +166,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   Uint32 flags = SDL_WINDOW_OPENGL;
   flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   if (options.fullscreen) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (options.resizable && !options.fullscreen) flags |= SDL_WINDOW_RESIZABLE;
 
   RequestCompatibilityContext();
   std::unique_ptr<Window> result(new Window());
@@ -210,9 +211,14 @@ bool Window::PumpOneEvent() {
   if (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) impl_->closed = true;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) impl_->closed = true;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+    }
   }
   return !impl_->closed;
 }
+
+bool Window::IsMinimized() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) != 0; }
 
 void Window::WaitForEvent(int milliseconds) { SDL_WaitEventTimeout(nullptr, milliseconds); }
 

@@ -14,6 +14,9 @@ struct WindowOptions {
   // A hidden window may do without a display: where none can be opened,
   // the context is made without one (SDL's offscreen driver, through EGL).
   bool withoutDisplay = false;
+  // A window that is not full screen may be resized by the user; Width()
+  // and Height() follow.
+  bool resizable = false;
 };
 
 // The keys the development mode listens to.
@@ -41,8 +44,11 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  // The drawable size, as of the last event handled.
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // Nothing of a minimised window can be seen.
+  bool IsMinimized() const;
   void SwapBuffers();
   // 1 waits for the display between frames, 0 does not.
   void SetSwapInterval(int interval);

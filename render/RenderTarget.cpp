@@ -21,7 +21,27 @@ void SetSize(GlobalUniforms& globals, Vec2 size) {
 }  // namespace
 
 RenderTarget::RenderTarget(Vec2 newSize) {
+  // A target of no size is one that draws nowhere.
   if (newSize == size) return;
+  shadowDepth = Create(kShadowMapSize, kShadowMapSize, TextureFormat::Depth, false);
+  shadowFramebuffer = openGLAPI->CreateFrameBuffer(shadowDepth->name, 0, false);
+  CreateSizedTargets(newSize);
+}
+
+RenderTarget::~RenderTarget() {
+  if (!openGLAPI || !resourceManager) return;
+  DeleteSizedTargets();
+  if (shadowFramebuffer) openGLAPI->DeleteFrameBuffer(shadowFramebuffer);
+  resourceManager->DeleteTexture(shadowDepth);
+}
+
+void RenderTarget::Resize(Vec2 newSize) {
+  if (newSize == size) return;
+  DeleteSizedTargets();
+  CreateSizedTargets(newSize);
+}
+
+void RenderTarget::CreateSizedTargets(Vec2 newSize) {
   size = newSize;
   const int32_t w = Width(), h = Height();
   gBufferDepth = Create(w, h, TextureFormat::Depth, true);
@@ -31,23 +51,22 @@ RenderTarget::RenderTarget(Vec2 newSize) {
   dofFramebuffer = openGLAPI->CreateFrameBuffer(0, dofColor->name, true);
   secondaryColor = Create(w, h, TextureFormat::RGBA16F, false);
   secondaryFramebuffer = openGLAPI->CreateFrameBuffer(0, secondaryColor->name, false);
-  shadowDepth = Create(kShadowMapSize, kShadowMapSize, TextureFormat::Depth, false);
-  shadowFramebuffer = openGLAPI->CreateFrameBuffer(shadowDepth->name, 0, false);
   for (int i = 0; i < 2; ++i) {
     pingPongColor[i] = Create(w, h, TextureFormat::RGBA16F, false);
     pingPongFramebuffer[i] = openGLAPI->CreateFrameBuffer(0, pingPongColor[i]->name, false);
   }
 }
 
-RenderTarget::~RenderTarget() {
-  if (!openGLAPI || !resourceManager) return;
-  for (uint32_t framebuffer : {gBufferFramebuffer, dofFramebuffer, secondaryFramebuffer, shadowFramebuffer,
-                               pingPongFramebuffer[0], pingPongFramebuffer[1]}) {
-    if (framebuffer) openGLAPI->DeleteFrameBuffer(framebuffer);
+void RenderTarget::DeleteSizedTargets() {
+  for (uint32_t* framebuffer : {&gBufferFramebuffer, &dofFramebuffer, &secondaryFramebuffer, &pingPongFramebuffer[0],
+                                &pingPongFramebuffer[1]}) {
+    if (*framebuffer) openGLAPI->DeleteFrameBuffer(*framebuffer);
+    *framebuffer = 0;
   }
-  for (Texture* texture : {gBufferDepth, gBufferColor, dofColor, secondaryColor, shadowDepth, pingPongColor[0],
-                           pingPongColor[1]}) {
-    resourceManager->DeleteTexture(texture);
+  for (Texture** texture :
+       {&gBufferDepth, &gBufferColor, &dofColor, &secondaryColor, &pingPongColor[0], &pingPongColor[1]}) {
+    resourceManager->DeleteTexture(*texture);
+    *texture = nullptr;
   }
 }
 

@@ -18,6 +18,9 @@ class RenderTarget {
   ~RenderTarget();
   RenderTarget(const RenderTarget&) = delete;
   RenderTarget& operator=(const RenderTarget&) = delete;
+  // Makes every target that follows the window's size anew at `size`; the
+  // shadow map keeps its own.
+  void Resize(Vec2 size);
 
   // Bind a target and point the render-target globals at it.
   void BindScreen(GlobalUniforms& globals);
@@ -46,4 +49,8 @@ class RenderTarget {
   Texture* pingPongColor[2] = {nullptr, nullptr};
   uint32_t pingPongFramebuffer[2] = {0, 0};
   int32_t pingPongIndex = 0;
+
+ private:
+  void CreateSizedTargets(Vec2 size);
+  void DeleteSizedTargets();
 };

@@ -30,6 +30,29 @@ TEST(Window, ClosingTheWindowEndsTheEventPump) {
   EXPECT_FALSE(open);
 }
 
+// Development mode's window is resized by its maker; the picture, the strip
+// and the mouse follow the size the window reports.
+TEST(Window, AResizableWindowReportsItsNewSize) {
+  std::string error;
+  platform::WindowOptions options;
+  options.fullscreen = false;
+  options.visible = false;
+  options.resizable = true;
+  options.width = 96;
+  options.height = 54;
+  auto window = platform::Window::Create(options, &error);
+  ASSERT_TRUE(window) << error;
+  EXPECT_NE(SDL_GetWindowFlags(SDL_GL_GetCurrentWindow()) & SDL_WINDOW_RESIZABLE, 0u);
+  SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 128, 72);
+  for (int i = 0; i < 200 && window->Width() != 128; ++i) {
+    window->WaitForEvent(10);
+    window->PumpOneEvent();
+  }
+  EXPECT_EQ(window->Width(), 128);
+  EXPECT_EQ(window->Height(), 72);
+  EXPECT_FALSE(window->IsMinimized());
+}
+
 // The frame loop handles one event per frame; mouse motion arrives by the
 // hundred and must not hold a close back for seconds.
 TEST(Window, ACloseIsNotStuckBehindMouseMotion) {

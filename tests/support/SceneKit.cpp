@@ -5,11 +5,11 @@
 #include <cstring>
 #include <fstream>
 
+#include "pipeline/RenderPipeline.h"
 #include "platform/Text.h"
 #include "render/GlobalUniforms.h"
 #include "render/Mesh.h"
 #include "render/OpenGLAPI.h"
-#include "pipeline/RenderPipeline.h"
 #include "render/RenderTarget.h"
 #include "render/ResourceManager.h"
 #include "scene/CameraNode.h"
@@ -106,18 +106,34 @@ SceneKit::SceneKit(int w, int h) : width(w), height(h) {
   ScanShaderFolder(platform::FromUtf8(ENGINE_STUBS_DIR));
   renderPipeline = new RenderPipeline();
   target_ = std::make_unique<RenderTarget>(Vec2{static_cast<float>(w), static_cast<float>(h)});
-  output_ = resourceManager->CreateTexture(w, h, TextureFormat::RGBA8, nullptr, false, false);
-  depth_ = resourceManager->CreateTexture(w, h, TextureFormat::Depth, nullptr, false, false);
+  CreateOutput();
+}
+
+void SceneKit::CreateOutput() {
+  output_ = resourceManager->CreateTexture(width, height, TextureFormat::RGBA8, nullptr, false, false);
+  depth_ = resourceManager->CreateTexture(width, height, TextureFormat::Depth, nullptr, false, false);
   outputFramebuffer_ = openGLAPI->CreateFrameBuffer(depth_->name, output_->name, false);
   target_->outputFramebuffer = outputFramebuffer_;
+}
+
+void SceneKit::DeleteOutput() {
+  openGLAPI->DeleteFrameBuffer(outputFramebuffer_);
+  resourceManager->DeleteTexture(output_);
+  resourceManager->DeleteTexture(depth_);
+}
+
+void SceneKit::Resize(int w, int h) {
+  DeleteOutput();
+  width = w;
+  height = h;
+  target_->Resize({static_cast<float>(w), static_cast<float>(h)});
+  CreateOutput();
 }
 
 SceneKit::~SceneKit() {
   nodes_.clear();
   target_.reset();
-  openGLAPI->DeleteFrameBuffer(outputFramebuffer_);
-  resourceManager->DeleteTexture(output_);
-  resourceManager->DeleteTexture(depth_);
+  DeleteOutput();
   delete renderPipeline;
   renderPipeline = nullptr;
   delete stubLibrary;

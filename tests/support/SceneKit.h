@@ -25,6 +25,8 @@ class SceneKit {
   ~SceneKit();
 
   RenderTarget& Target() { return *target_; }
+  // As a window resized: the target follows, with a new output.
+  void Resize(int width, int height);
   // The output picture, RGBA, bottom row first.
   std::vector<uint8_t> ReadOutput();
   std::vector<uint8_t> Pixel(int x, int y);
@@ -53,6 +55,9 @@ class SceneKit {
   int height;
 
  private:
+  void CreateOutput();
+  void DeleteOutput();
+
   std::vector<std::unique_ptr<Node>> nodes_;
   std::unique_ptr<RenderTarget> target_;
   Texture* output_ = nullptr;

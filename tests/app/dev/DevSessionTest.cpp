@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "app/DevSession.h"
 #include "app/Engine.h"
-#include "app/TimelineStrip.h"
+#include "app/dev/DevSession.h"
+#include "app/dev/TimelineStrip.h"
 #include "core/Document.h"
 #include "platform/Audio.h"
 #include "render/RenderTarget.h"
@@ -41,7 +41,7 @@ constexpr const char* kMagentaOutput = "GBufferTargetA = vec4(1.0, 0.0, 1.0, 1.0
 constexpr int kProbeX = kWidth - 6;
 constexpr int kProbeY = kHeight - 45;
 constexpr int kCornerWidth = 200;
-constexpr int kCornerHeight = 40;
+constexpr int kCornerHeight = 80;
 
 // The RGB rows of a PNG the player wrote, top row first.
 std::vector<uint8_t> ReadPngRgb(const std::string& path) {
@@ -638,6 +638,35 @@ INSTANTIATE_TEST_SUITE_P(
                                false},
                       LoopCase{"ASeekInsideLoopsOn", {{LoopStep::kClick, 59, 59}}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A resized window gets a whole picture at its new size, as a target made at
+// that size draws it, with the status, the strip and the mouse on it.
+TEST_F(DevSessionTest, AResizedWindowGetsTheWholePictureTheStripAndTheMouse) {
+  using Kind = platform::MouseEvent::Kind;
+  using Button = platform::MouseEvent::Button;
+  constexpr int kWide = 480;
+  constexpr int kTall = 270;
+  constexpr float kBeat = 40.41f;
+  DevSession& session = Start();
+  session.SeekTo(kBeat, now_);
+  session.TogglePause(now_);
+  Frame();
+  kit_->Resize(kWide, kTall);
+  EXPECT_TRUE(session.Frame(kit_->Target(), {})) << "paused, a new size still draws";
+  EXPECT_GT(CornerPixels(IsText), 100) << "the status in the new top-left corner";
+  const int x = kWide - 20;
+  const int y = kTall - TimelineStrip::kHeight / 2;
+  session.Frame(kit_->Target(), {}, {{Kind::Press, Button::Left, x, y}, {Kind::Release, Button::Left, x, y}});
+  EXPECT_NEAR(session.BeatAt(now_), session.Strip().BeatAtX(x, kWide), 0.5f / TimelineStrip::kSnapsPerBeat);
+  DrawMovie(MovieOf(session.GetDocument()), kit_->Target(), kBeat);
+  const std::vector<uint8_t> resized = kit_->ReadOutput();
+  {
+    RenderTarget fresh({static_cast<float>(kWide), static_cast<float>(kTall)});
+    fresh.outputFramebuffer = kit_->Target().outputFramebuffer;
+    DrawMovie(MovieOf(session.GetDocument()), fresh, kBeat);
+  }
+  EXPECT_TRUE(kit_->ReadOutput() == resized) << "the movie as a target of the new size draws it";
+}
 
 TEST_F(DevSessionTest, TheTitleSaysTheSpeedTheLoopAndPausedWithoutAFrameRate) {
   DevSession& session = Start();

@@ -1,4 +1,4 @@
-#include "app/Canvas.h"
+#include "app/dev/Canvas.h"
 
 #include <algorithm>
 

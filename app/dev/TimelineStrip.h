@@ -39,6 +39,9 @@ class TimelineStrip {
   static constexpr int kRulerHeight = 11;
   static constexpr int kLaneHeight = 11;
   static constexpr int kHeight = kRulerHeight + 8 * kLaneHeight + 1;
+  // A click lands on the nearest quarter beat, and the grid shows them
+  // where they are far enough apart.
+  static constexpr float kSnapsPerBeat = 4;
 
   TimelineStrip();
   ~TimelineStrip();
@@ -51,6 +54,9 @@ class TimelineStrip {
   static bool Contains(int y, int height) { return y >= height - kHeight && y < height; }
   float BeatAtX(int x, int width) const;
   int XAtBeat(float beat, int width) const;
+  // The beats at the strip's left and right edges.
+  float FirstBeat() const { return first_; }
+  float LastBeat() const { return last_; }
   // Zooms in by `notches` of the wheel (out when negative), keeping the beat
   // under `x` where it is.
   void Zoom(int notches, int x, int width);
@@ -65,6 +71,9 @@ class TimelineStrip {
 
   std::unique_ptr<OverlayQuad> quad_;
   std::vector<ClipBox> clips_;
+  // Where each clip's label may run to: the next clip on its lane, so the
+  // name of a short clip goes on over the empty lane after it.
+  std::vector<float> labelEnds_;
   float length_ = 0;
   float first_ = 0;  // the beats at the strip's left and right edges
   float last_ = 1;

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/PngEncoder.h"
+#include "app/capture/PngEncoder.h"
 
 namespace {
 

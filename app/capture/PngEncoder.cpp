@@ -1,4 +1,4 @@
-#include "app/PngEncoder.h"
+#include "app/capture/PngEncoder.h"
 
 #include <libdeflate.h>
 

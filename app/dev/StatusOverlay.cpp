@@ -1,9 +1,9 @@
-#include "app/StatusOverlay.h"
+#include "app/dev/StatusOverlay.h"
 
 #include <algorithm>
 
-#include "app/Canvas.h"
-#include "app/OverlayQuad.h"
+#include "app/dev/Canvas.h"
+#include "app/dev/OverlayQuad.h"
 #include "core/Font.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/FrameSink.h"
+#include "app/capture/FrameSink.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,11 +1,12 @@
-#include "app/TimelineStrip.h"
+#include "app/dev/TimelineStrip.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "app/BeatClock.h"
-#include "app/Canvas.h"
-#include "app/OverlayQuad.h"
+#include "app/dev/Canvas.h"
+#include "app/dev/OverlayQuad.h"
 #include "core/Font.h"
 #include "render/RenderTarget.h"
 #include "scene/SceneNode.h"
@@ -22,6 +23,7 @@ constexpr Color kAfterPostprocessClip = {40, 140, 230, 255};
 constexpr Color kCopyMark = {90, 210, 70, 255};
 constexpr Color kClipEdge = {20, 20, 20, 255};
 constexpr Color kLabel = {250, 250, 250, 255};
+constexpr Color kQuarterLine = {40, 38, 38, 255};
 constexpr Color kBeatLine = {58, 58, 58, 255};
 constexpr Color kBarLine = {105, 105, 105, 255};
 constexpr Color kBarNumber = {170, 170, 170, 255};
@@ -77,6 +79,27 @@ TimelineStrip::~TimelineStrip() = default;
 
 void TimelineStrip::SetClips(std::vector<ClipBox> clips, float movieLength) {
   clips_ = std::move(clips);
+  std::vector<size_t> order(clips_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return std::tie(clips_[a].track, clips_[a].start) < std::tie(clips_[b].track, clips_[b].start);
+  });
+  // Backwards along each lane: the first start later than the clip's own.
+  labelEnds_.assign(clips_.size(), movieLength);
+  int track = -1;
+  float groupStart = 0, later = movieLength;
+  for (size_t i = order.size(); i-- > 0;) {
+    const ClipBox& clip = clips_[order[i]];
+    if (clip.track != track) {
+      track = clip.track;
+      later = movieLength;
+      groupStart = clip.start;
+    } else if (clip.start != groupStart) {
+      later = groupStart;
+      groupStart = clip.start;
+    }
+    labelEnds_[order[i]] = std::max(clip.end, later);
+  }
   const float length = movieLength > 0 ? movieLength : 1.0f;
   if (length != length_) {
     first_ = 0;
@@ -130,26 +153,31 @@ Canvas TimelineStrip::Paint(int width, float playhead, const LoopRange& loop) co
   // The grid: beats where they are far enough apart, bars, bar numbers.
   const float pixelsPerBeat = static_cast<float>(width) / (last_ - first_);
   const bool beatLines = pixelsPerBeat >= kMinBeatSpacing;
+  const bool quarterLines = pixelsPerBeat / kSnapsPerBeat >= kMinBeatSpacing;
   const float barStep = GridStep(pixelsPerBeat * BeatClock::kBeatsPerBar, BeatClock::kBeatsPerBar, kMinBeatSpacing);
   const float numberStep =
       GridStep(pixelsPerBeat * BeatClock::kBeatsPerBar, BeatClock::kBeatsPerBar, kMinBarNumberSpacing);
-  const float step = beatLines ? 1.0f : barStep;
+  const float step = quarterLines ? 1.0f / kSnapsPerBeat : beatLines ? 1.0f : barStep;
   for (float beat = std::floor(first_ / step) * step; beat <= last_; beat += step) {
     const bool bar = std::fmod(beat, barStep) == 0;
-    if (!bar && !beatLines) continue;
+    const bool whole = std::floor(beat) == beat;
     const int x = XAtBeat(beat, width);
-    canvas.Fill(x, bar ? 0 : kRulerHeight, x + 1, kHeight, bar ? kBarLine : kBeatLine);
+    const Color& line = bar ? kBarLine : whole ? kBeatLine : kQuarterLine;
+    canvas.Fill(x, bar ? 0 : kRulerHeight, x + 1, kHeight, line);
     if (std::fmod(beat, numberStep) == 0) {
       canvas.Text(x + 2, 2, std::to_string(static_cast<int>(beat) / BeatClock::kBeatsPerBar + 1), kBarNumber, width);
     }
   }
-  for (const ClipBox& clip : clips_) {
+  for (size_t i = 0; i < clips_.size(); ++i) {
+    const ClipBox& clip = clips_[i];
     const int left = XAtBeat(clip.start, width), right = std::max(XAtBeat(clip.end, width), left + 1);
     const int top = kRulerHeight + clip.track * kLaneHeight + 1, bottom = top + kLaneHeight - 1;
     canvas.Fill(left, top, right, bottom, clip.afterPostprocess ? kAfterPostprocessClip : kClip);
     if (clip.copyToSecondary) canvas.Fill(left, top, right, top + kCopyMarkRows, kCopyMark);
     canvas.Fill(left, top, left + 1, bottom, kClipEdge);
-    canvas.Text(std::max(left, 0) + 2, top + (kLaneHeight - 1 - font::kGlyphHeight) / 2, clip.label, kLabel, right - 1);
+    const int labelRight = std::max(XAtBeat(labelEnds_[i], width), right);
+    canvas.Text(std::max(left, 0) + 2, top + (kLaneHeight - 1 - font::kGlyphHeight) / 2, clip.label, kLabel,
+                labelRight - 1);
   }
   if (loop.IsSet()) {
     canvas.Fill(XAtBeat(loop.start, width), 0, XAtBeat(loop.end, width) + 1, kHeight, kLoop,

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/PngEncoder.h"
+#include "app/capture/PngEncoder.h"
 
 namespace platform {
 class ChildProcess;

@@ -1,4 +1,4 @@
-#include "app/OverlayQuad.h"
+#include "app/dev/OverlayQuad.h"
 
 #include "core/ValueNode.h"
 #include "render/GlobalUniforms.h"

@@ -1,0 +1,103 @@
+#include "app/dev/FileReloader.h"
+
+#include <algorithm>
+
+#include "app/Engine.h"
+#include "app/dev/HeldErrors.h"
+#include "core/Document.h"
+#include "core/Logger.h"
+#include "core/System.h"
+#include "platform/Text.h"
+#include "shaders/StubLibrary.h"
+
+namespace {
+
+constexpr const char* kStubExtension = ".shader";
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = platform::Utf8FromPath(platform::PathFromUtf8(path).parent_path());
+  return folder.empty() ? "./" : folder + "/";
+}
+
+std::string FileNameOf(const std::string& path) {
+  return platform::Utf8FromPath(platform::PathFromUtf8(path).filename());
+}
+
+FileReloader::FileReloader(const Files& files, HeldErrors& errors)
+    : files_(files), documentFolder_(FolderOf(files.document)), errors_(errors) {
+  if (!watcher_.Watch(files_.shaderFolder, true) || !watcher_.Watch(documentFolder_, false)) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"FileReloader::FileReloader"),
+                  "Cannot watch %s and %s; files are not reloaded.", files_.shaderFolder.c_str(),
+                  documentFolder_.c_str());
+  }
+}
+
+FileReloader::~FileReloader() = default;
+
+FileReloader::Changes FileReloader::ReadChangedFiles() {
+  Changes changes;
+  const std::vector<std::string> paths = watcher_.TakeChanges();
+  ReportMissingFolders();
+  for (const std::string& path : paths) {
+    if (path.rfind(files_.shaderFolder, 0) == 0 && EndsWith(path, kStubExtension)) {
+      ReloadStub(path);
+      changes.any = true;
+    } else if (FolderOf(path) == documentFolder_ && FileNameOf(path) == FileNameOf(files_.document)) {
+      changes.documentLoaded = LoadDocument() || changes.documentLoaded;
+      changes.any = true;
+    }
+  }
+  return changes;
+}
+
+// A watched folder that was deleted or moved away cannot tell of edits until
+// it is back; said once each way.
+void FileReloader::ReportMissingFolders() {
+  std::vector<std::string> missing = watcher_.MissingFolders();
+  if (missing == missingFolders_) return;
+  for (const std::string& folder : missing) {
+    if (std::find(missingFolders_.begin(), missingFolders_.end(), folder) != missingFolders_.end()) continue;
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"FileReloader::ReportMissingFolders"),
+                  "%s is gone; its files are read again once it is back.", folder.c_str());
+  }
+  for (const std::string& folder : missingFolders_) {
+    if (std::find(missing.begin(), missing.end(), folder) != missing.end()) continue;
+    Logger::Print(LogLevel::Info, LOG_PREFIX(L"FileReloader::ReportMissingFolders"), "%s is back and read again.",
+                  folder.c_str());
+  }
+  missingFolders_ = std::move(missing);
+}
+
+void FileReloader::ReloadStub(const std::string& path) {
+  std::unique_ptr<char[]> text = System::ReadFile(platform::FromUtf8(path));
+  if (!text || !stubLibrary) return;
+  const size_t nameLength = path.size() - files_.shaderFolder.size() - std::string(kStubExtension).size();
+  const std::string name = path.substr(files_.shaderFolder.size(), nameLength);
+  Logger::Print(LogLevel::Info, LOG_PREFIX(L"FileReloader::ReloadStub"), "Stub \"%s\" changed.", name.c_str());
+  errors_.ReadingAgain(path);
+  stubLibrary->AddStub(name, text.get());
+  // Every pass built from the stub rebuilds now, not when it next draws: a
+  // pass that had not drawn since a good edit would otherwise fall back on
+  // its first program after a broken one.
+  stubLibrary->RebuildPassesOf(name);
+}
+
+bool FileReloader::LoadDocument() {
+  errors_.ReadingAgain(files_.document);
+  std::unique_ptr<Document> loaded(LoadDocumentFile(platform::FromUtf8(files_.document).c_str()));
+  if (!loaded) {
+    // The loader has logged why; that stays the error on screen.
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"FileReloader::LoadDocument"),
+                  "%s did not load; the playing document stays.", files_.document.c_str());
+    return false;
+  }
+  BringUpToDate(loaded.get());
+  document_ = std::move(loaded);
+  return true;
+}

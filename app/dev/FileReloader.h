@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/FileWatcher.h"
+
+class Document;
+class HeldErrors;
+
+// Watches the stub folder and the document's folder and reads again what
+// changed. A changed stub goes through the stub library, so only the passes
+// built from it rebuild, and a broken one leaves their last working program
+// in place; a changed document is loaded beside the playing one, which
+// stays when the new one does not load.
+class FileReloader {
+ public:
+  struct Files {
+    std::string shaderFolder;  // ends with "/"
+    std::string document;
+  };
+  // What one look at the files did.
+  struct Changes {
+    bool any = false;
+    bool documentLoaded = false;
+  };
+
+  FileReloader(const Files& files, HeldErrors& errors);
+  ~FileReloader();
+  FileReloader(const FileReloader&) = delete;
+  FileReloader& operator=(const FileReloader&) = delete;
+
+  Changes ReadChangedFiles();
+  // False, with the reason logged, when the document does not load.
+  bool LoadDocument();
+  Document* GetDocument() const { return document_.get(); }
+  const Files& GetFiles() const { return files_; }
+  // As the watcher names it: with "/" after it.
+  const std::string& DocumentFolder() const { return documentFolder_; }
+
+ private:
+  void ReportMissingFolders();
+  void ReloadStub(const std::string& path);
+
+  Files files_;
+  std::string documentFolder_;
+  HeldErrors& errors_;
+  platform::FileWatcher watcher_;
+  std::vector<std::string> missingFolders_;
+  std::unique_ptr<Document> document_;
+};
+
+// The folder of `path` as the watcher names it: as given, with "/" after
+// it. A path may separate its folders with a backslash too, where the
+// system does.
+std::string FolderOf(const std::string& path);
+std::string FileNameOf(const std::string& path);

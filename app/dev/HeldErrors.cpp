@@ -1,0 +1,38 @@
+#include "app/dev/HeldErrors.h"
+
+#include <algorithm>
+
+#include "core/Logger.h"
+#include "platform/Text.h"
+
+HeldErrors::HeldErrors() { Logger::AddSink(LogSink::Bind<HeldErrors, &HeldErrors::OnLog>(this)); }
+
+HeldErrors::~HeldErrors() { Logger::RemoveSink(LogSink::Bind<HeldErrors, &HeldErrors::OnLog>(this)); }
+
+void HeldErrors::OnLog(HeldErrors* self, LogRecord record) {
+  if (record.level != LogLevel::Error) return;
+  for (const HeldError& held : self->errors_) {
+    if (held.file == self->file_) return;
+  }
+  self->errors_.push_back({self->file_, platform::ToUtf8(record.text)});
+}
+
+void HeldErrors::ReadingAgain(const std::string& file) {
+  std::erase_if(errors_, [&](const HeldError& held) { return held.file == file; });
+  file_ = file;
+}
+
+std::string HeldErrors::Newest() const { return errors_.empty() ? std::string() : errors_.back().text; }
+
+std::vector<std::string> HeldErrors::Texts() const {
+  std::vector<std::string> texts;
+  for (const HeldError& held : errors_) {
+    std::string text = held.text;
+    if (text.rfind('[', 0) == 0) {
+      const size_t end = text.find("]: ");
+      if (end != std::string::npos) text.erase(0, end + 3);
+    }
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
