@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/Engine.h"
@@ -521,6 +522,56 @@ TEST_F(DevSessionTest, AZoomedStripPagesOnToKeepThePlayheadInSight) {
   EXPECT_TRUE(IsPlayhead(StripPixel(x, 2))) << "the playhead is drawn where the strip now is";
 }
 
+// A clip a few pixels wide names its scene over the empty lane after it.
+TEST_F(DevSessionTest, AShortClipsLabelRunsOnOverTheEmptyLaneAfterIt) {
+  DevSession& session = Start();
+  session.TogglePause(now_);
+  Frame();
+  const std::vector<ClipBox> clips = ClipBoxesOf(MovieOf(session.GetDocument()));
+  auto isLabel = [](const std::vector<uint8_t>& rgb) { return rgb[0] > 240 && rgb[1] > 240 && rgb[2] > 240; };
+  int checked = 0;
+  for (const ClipBox& clip : clips) {
+    const int right = XAt(clip.end);
+    if (right - XAt(clip.start) > 4 || clip.label.empty()) continue;
+    // Room for two letters before the lane's next clip.
+    bool room = right + 14 < kWidth;
+    for (const ClipBox& other : clips) {
+      if (other.track == clip.track && other.start > clip.start && XAt(other.start) < right + 14) room = false;
+    }
+    if (!room || XAt(session.BeatAt(now_)) >= XAt(clip.start) - 1) continue;
+    const int labelRow = TimelineStrip::kRulerHeight + clip.track * TimelineStrip::kLaneHeight + 3;
+    int lit = 0;
+    for (int x = right; x < right + 14; ++x) {
+      for (int row = labelRow; row < labelRow + 7; ++row) lit += isLabel(StripPixel(x, row));
+    }
+    EXPECT_GT(lit, 4) << clip.label << " at beat " << clip.start;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "the production has short clips with room after them";
+}
+
+// Fully zoomed in, a click at the right edge stays in the view, so the
+// view holds still and a Shift-click there lands where the first did.
+TEST_F(DevSessionTest, AClickAtTheRightEdgeOfAZoomedStripKeepsTheView) {
+  DevSession& session = Start();
+  session.SeekTo(128, now_);
+  session.TogglePause(now_);
+  Frame();
+  const int y = kHeight - TimelineStrip::kHeight / 2;
+  session.Frame(kit_->Target(), {},
+                {{platform::MouseEvent::Kind::Wheel, platform::MouseEvent::Button::None, kWidth / 2, y, 60}});
+  ASSERT_NEAR(session.Strip().LastBeat() - session.Strip().FirstBeat(), 2.0f, 1e-3f) << "zoomed in fully";
+  const float first = session.Strip().FirstBeat();
+  session.Frame(kit_->Target(), {}, Drag(kWidth - 1, kWidth - 1));
+  const float clicked = session.BeatAt(now_);
+  EXPECT_LT(clicked, session.Strip().LastBeat());
+  EXPECT_EQ(std::fmod(clicked * TimelineStrip::kSnapsPerBeat, 1.0f), 0.0f) << "on a quarter beat";
+  Frame();
+  EXPECT_EQ(session.Strip().FirstBeat(), first) << "the view did not page";
+  session.Frame(kit_->Target(), {}, Drag(kWidth - 1, kWidth - 1, true));
+  EXPECT_NEAR(session.BeatAt(now_), clicked, 0.25f);
+}
+
 TEST_F(DevSessionTest, AClipAddedToTheDocumentAppearsOnItsLaneAfterTheReload) {
   DevSession& session = Start();
   session.SeekTo(10, now_);
@@ -676,6 +727,50 @@ TEST_F(DevSessionTest, TheTitleSaysTheSpeedTheLoopAndPausedWithoutAFrameRate) {
   Frame(40, {platform::Key::Space});
   EXPECT_NE(session.Title().find("PAUSED"), std::string::npos) << session.Title();
   EXPECT_EQ(session.Title().find("FPS"), std::string::npos) << session.Title();
+}
+
+// However narrow the window, the status, the keys and the errors are all
+// there, in lines that fit it, broken between words.
+TEST_F(DevSessionTest, ANarrowWindowWrapsTheStatusTheKeysAndTheErrorsBetweenWords) {
+  DevSession& session = Start();
+  session.Frame(kit_->Target(), {}, Drag(XAt(16), XAt(20), false, platform::MouseEvent::Button::Right));
+  Frame(40, {platform::Key::Slower, platform::Key::Space, platform::Key::Help});
+  SaveByRename(folder_ / "engine/main" / kBlendStub, ":name \"blend\"\nSHADER { this is UNEXPECTED here }\n");
+  Frame();
+  ASSERT_FALSE(session.ErrorLines(200).empty());
+  std::string error;
+  for (const std::string& line : session.ErrorLines(1000)) error += line + " ";
+  for (size_t width : {20, 38, 53}) {
+    const std::vector<std::string> lines = session.StatusLines(width);
+    std::string all;
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), width) << line;
+      all += line + " ";
+    }
+    for (const char* shown : {"PAUSED", "SPEED 1/2", "LOOP 16.00-20.00", "PAGE UP/DOWN A BAR", "HALF / DOUBLE SPEED",
+                              "RIGHT DRAG SELECTS THE LOOP RANGE", "F1 THESE KEYS"}) {
+      EXPECT_NE(all.find(shown), std::string::npos) << shown << " at " << width << ": " << all;
+    }
+    // Each word of the error whole on one line, where a line can hold it.
+    auto words = [](const std::string& text) {
+      std::vector<std::string> out;
+      std::istringstream in(text);
+      for (std::string word; in >> word;) out.push_back(word);
+      return out;
+    };
+    std::vector<std::string> expected, shown;
+    for (std::string word : words(error)) {
+      for (; word.size() > width; word.erase(0, width)) expected.push_back(word.substr(0, width));
+      expected.push_back(word);
+    }
+    for (const std::string& line : session.ErrorLines(width)) {
+      EXPECT_LE(line.size(), width) << line;
+      for (const std::string& word : words(line)) shown.push_back(word);
+    }
+    ASSERT_LE(shown.size(), expected.size());
+    expected.resize(shown.size());
+    EXPECT_EQ(shown, expected) << "at " << width;
+  }
 }
 
 TEST_F(DevSessionTest, SlowMotionHoldsTheMusicUntilFullSpeedResumesItInStep) {
