@@ -294,11 +294,49 @@ def test_a_request_to_stop_ends_each_stage_in_order(folder):
     check(not [name for name in os.listdir(folder) if name.endswith(".partial")], "video: no partial file is left")
 
 
+
+def png_size(path):
+    with open(path, "rb") as f:
+        header = f.read(24)
+    return int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+
+
+def test_a_resized_development_window_draws_at_its_new_size(folder):
+    if not shutil.which("xdotool"):
+        check(False, "xdotool is needed to resize the window")
+        return
+    add_engine(folder)
+    write(folder, "demo.qmx", SHORT_DOCUMENT % (135, 100000))
+    process = start(folder, "--dev", "--size", "320x180")
+    found = subprocess.run(["xdotool", "search", "--sync", "--limit", "1", "--name", "demo.qmx"],
+                           capture_output=True, text=True, timeout=60)
+    window = found.stdout.split()[0] if found.stdout.split() else None
+    check(window is not None, "resize: the development window appears")
+    if window:
+        subprocess.run(["xdotool", "windowsize", window, "480", "270"], check=False)
+        time.sleep(2)
+        subprocess.run(["xdotool", "key", "--window", window, "F12"], check=False)
+        saved = []
+        for _ in range(100):
+            saved = [name for name in os.listdir(folder) if name.startswith("demo-beat-") and name.endswith(".png")]
+            if saved:
+                break
+            time.sleep(0.1)
+        time.sleep(0.5)
+        check(saved and png_size(os.path.join(folder, saved[0])) == (480, 270),
+              "resize: the saved frame has the new size, %r" % (saved and png_size(os.path.join(folder, saved[0])),))
+    process.terminate()
+    try:
+        process.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+
 TESTS = (test_a_request_to_stop_ends_each_stage_in_order, test_without_stubs_ends_in_order, test_failed_video_keeps_the_old_file, test_music_problems_are_named,
          test_beats_outside_the_movie_are_refused_or_clamped, test_capture_refuses_a_folder_with_earlier_frames, test_broken_document_fails_with_one_error,
          test_capture_frame_counts_are_exact, test_capture_without_a_usable_opengl_fails,
          test_frame_cut_short_by_a_full_disk_is_removed, test_without_documents_ends_at_once, test_plays_to_the_end_of_the_movie_without_errors,
-         test_escape_ends_playback)
+         test_escape_ends_playback, test_a_resized_development_window_draws_at_its_new_size)
 failed_tests = 0
 for test in TESTS:
     before = len(failures)
