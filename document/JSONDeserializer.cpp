@@ -312,7 +312,8 @@ bool ReadVec4(const Value& object, Vec4* out) {
          ReadFloatMember(object, "z", &out->z) && ReadFloatMember(object, "w", &out->w);
 }
 
-JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading reading) : textLength(text.size()) {
+JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading reading, ConnectingOrder connecting)
+    : textLength(text.size()) {
   rapidjson::Document dom;
   if (!ParseDocument(text, dom, reading, payloads)) return;
   const Value* nodes = dom.IsObject() ? JsonMember(dom, "nodes") : nullptr;
@@ -330,7 +331,11 @@ JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading readi
     std::vector<std::pair<Slot*, Node*>> connections;
     for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) CollectConnections((*nodes)[i], i, connections);
     CycleProof proof(std::move(connections));
-    for (size_t i : ConnectionOrder(proof)) ConnectSlots((*nodes)[static_cast<rapidjson::SizeType>(i)], i);
+    if (connecting == ConnectingOrder::kDependencyFirst) {
+      for (size_t i : ConnectionOrder(proof)) ConnectSlots((*nodes)[static_cast<rapidjson::SizeType>(i)], i);
+    } else {
+      for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) ConnectSlots((*nodes)[i], i);
+    }
   }
   Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():23]: ", "Loading done.");
   nodesRead = true;
@@ -636,8 +641,9 @@ void JSONDeserializer::DeserializeSplineNode(const Value& entry, Node* node, int
   }
 }
 
-Document* LoadDocumentFromText(const std::string& text, bool* nodesRead, PayloadReading reading) {
-  JSONDeserializer deserializer(text, reading);
+Document* LoadDocumentFromText(const std::string& text, bool* nodesRead, PayloadReading reading,
+                               ConnectingOrder connecting) {
+  JSONDeserializer deserializer(text, reading, connecting);
   if (nodesRead) *nodesRead = deserializer.NodesRead();
   return deserializer.GetDocument();
 }

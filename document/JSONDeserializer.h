@@ -23,12 +23,18 @@ class Slot;
 // reference that way is checked against.
 enum class PayloadReading { kWhileParsing, kFromTree };
 
+// Entries connect their slots after the entries of the nodes they read, so
+// no change floods down a graph still being built; connecting them as
+// listed is the reference that order is checked against.
+enum class ConnectingOrder { kDependencyFirst, kAsListed };
+
 // Turns one document text into live nodes: all nodes and their payloads
 // first, then slot defaults and connections, so references may point
 // forward. Lives only for one load; the nodes outlive it.
 class JSONDeserializer {
  public:
-  explicit JSONDeserializer(const std::string& text, PayloadReading reading = PayloadReading::kWhileParsing);
+  explicit JSONDeserializer(const std::string& text, PayloadReading reading = PayloadReading::kWhileParsing,
+                            ConnectingOrder connecting = ConnectingOrder::kDependencyFirst);
 
   Document* GetDocument() const { return document; }
   // False when the text was refused before its nodes were read (the reason
@@ -79,7 +85,8 @@ class JSONDeserializer {
 // document deletes every node of the load. `nodesRead` tells a text that
 // holds no "Document" node from one that could not be read at all.
 Document* LoadDocumentFromText(const std::string& text, bool* nodesRead = nullptr,
-                               PayloadReading reading = PayloadReading::kWhileParsing);
+                               PayloadReading reading = PayloadReading::kWhileParsing,
+                               ConnectingOrder connecting = ConnectingOrder::kDependencyFirst);
 
 bool ReadVec2(const rapidjson::Value& object, Vec2* out);
 bool ReadVec3(const rapidjson::Value& object, Vec3* out);
