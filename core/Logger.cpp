@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/Text.h"
+
 namespace {
 
 char narrowBuffer[Logger::kBufferLength];
@@ -76,9 +78,9 @@ void Logger::Print(int32_t level, const wchar_t* prefix, const char* format, ...
   va_start(args, format);
   std::vsnprintf(narrowBuffer, sizeof narrowBuffer, format, args);
   va_end(args);
-  std::string narrow(narrowBuffer);
-  std::wstring widened(narrow.begin(), narrow.end());
-  for (size_t i = 0; i < narrow.size(); ++i) widened[i] = static_cast<unsigned char>(narrow[i]);
+  // Messages name files and stubs in UTF-8; byte by byte, an accented name
+  // would reach the console and the debugger as two Latin-1 letters.
+  const std::wstring widened = platform::FromUtf8(narrowBuffer);
   size_t n = CopyWide(wideBuffer, kBufferLength, prefix);
   CopyWide(wideBuffer + n, kBufferLength - n, widened.c_str());
   Instance().Deliver(level);

@@ -5,6 +5,7 @@
 
 #include "core/Logger.h"
 #include "core/System.h"
+#include "platform/Text.h"
 #include "shaders/StubLibrary.h"
 
 namespace {
@@ -17,11 +18,10 @@ bool EndsWith(const std::wstring& text, const std::wstring& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// In UTF-8, as development mode names a stub it reads again after an edit.
 std::string StubName(const std::wstring& entry, size_t rootLength) {
-  size_t end = entry.size() - kStubExtension.size();
-  std::string name;
-  for (size_t i = rootLength; i < end; ++i) name += static_cast<char>(entry[i] & 0xFF);
-  return name;
+  const size_t end = entry.size() - kStubExtension.size();
+  return platform::ToUtf8(entry.substr(rootLength, end - rootLength));
 }
 
 void ScanFolder(const std::wstring& folder, size_t rootLength, int depth) {

@@ -16,6 +16,16 @@ TEST(Logger, PrintHandsTheSinkThePrefixFollowedByTheMessage) {
   EXPECT_EQ(log.Messages()[0].text, "[WinMain():103]: Can't initialize BASS");
 }
 
+// Names in messages are UTF-8; the sinks get them as the same characters,
+// not byte by byte.
+TEST(Logger, PrintReadsTheMessageAsUtf8) {
+  LogCapture log;
+  Logger::Print(LogLevel::Info, L"[Capture():1]: ", "caps rel \xC3\xA9 holds %d frame files; not '%s'", 2,
+                "12\xC3\xA9");
+  ASSERT_EQ(log.Messages().size(), 1u);
+  EXPECT_EQ(log.Messages()[0].text, "[Capture():1]: caps rel \xC3\xA9 holds 2 frame files; not '12\xC3\xA9'");
+}
+
 TEST(Logger, PrintWReadsPercentSAsAWideString) {
   LogCapture log;
   Logger::PrintW(LogLevel::Error, L"[System::ReadFilesInFolder():41]: ", L"Cannot read folder: %s",

@@ -20,6 +20,9 @@ TEST(ScanShaderFolder, RegistersStubsByRelativePathAndLogsEverythingElse) {
   std::ofstream(root / "engine/main/post/blur.shader", std::ios::binary) << ":name \"blur\"\n";
   std::ofstream(root / "engine/main/post/GLOW.SHADER") << "";
   std::ofstream(root / "engine/main/notes.txt") << "";
+  // Named in UTF-8, as development mode names it after an edit.
+  fs::create_directories(root / "engine/main" / fs::path(u8"n\u00f6\u00e9 dir"));
+  std::ofstream(root / "engine/main" / fs::path(u8"n\u00f6\u00e9 dir/\u00fc.shader")) << ":name \"u\"\n";
   // Wine cannot make links; the loop is checked where they can be made.
   std::error_code noLinks;
   fs::create_directory_symlink(root / "engine/main", root / "engine/main/post/loop", noLinks);
@@ -32,6 +35,7 @@ TEST(ScanShaderFolder, RegistersStubsByRelativePathAndLogsEverythingElse) {
   fs::current_path(before);
   EXPECT_TRUE(stubLibrary->HasStub("a"));
   EXPECT_TRUE(stubLibrary->HasStub("post/blur"));
+  EXPECT_TRUE(stubLibrary->HasStub("n\xC3\xB6\xC3\xA9 dir/\xC3\xBC"));
   EXPECT_EQ(stubLibrary->GetStub("post/blur")->source.GetValue(), ":name \"blur\"\n");
   EXPECT_TRUE(log.Contains("[System::ReadFilesInFolder():41]: Cannot read folder: engine/main/post/GLOW.SHADER/"));
   EXPECT_TRUE(log.Contains("[System::ReadFilesInFolder():41]: Cannot read folder: engine/main/notes.txt/"));

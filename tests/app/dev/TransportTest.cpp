@@ -12,6 +12,8 @@ struct WrapCase {
   std::vector<std::string> lines;
 };
 
+void PrintTo(const WrapCase& wrap, std::ostream* out) { *out << wrap.name; }
+
 class WrapFieldsTable : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapFieldsTable, BreaksBetweenFieldsThenWordsThenLetters) {
