@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -17,10 +18,17 @@ const char* const kVideoExtensions[] = {".mp4", ".mkv", ".mov"};
 
 bool IsRate(double rate) { return rate >= kMinFramesPerSecond && rate <= kMaxFramesPerSecond; }
 
+// In any case: the systems that ignore it in names mean the same file, and
+// ffmpeg reads the container from the extension in any case.
 bool HasVideoExtension(const std::string& file) {
   for (const char* extension : kVideoExtensions) {
-    size_t length = std::strlen(extension);
-    if (file.size() > length && file.compare(file.size() - length, length, extension) == 0) return true;
+    const size_t length = std::strlen(extension);
+    if (file.size() <= length) continue;
+    bool same = true;
+    for (size_t i = 0; i < length; ++i) {
+      same = same && std::tolower(static_cast<unsigned char>(file[file.size() - length + i])) == extension[i];
+    }
+    if (same) return true;
   }
   return false;
 }

@@ -1,5 +1,9 @@
 #include "platform/Text.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -71,6 +75,16 @@ std::wstring FromUtf8(const std::string& text) {
   }
   return out;
 }
+
+#ifdef _WIN32
+bool SameFileName(const std::string& a, const std::string& b) {
+  const std::wstring wideA = FromUtf8(a), wideB = FromUtf8(b);
+  return CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
+                              static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+}
+#else
+bool SameFileName(const std::string& a, const std::string& b) { return a == b; }
+#endif
 
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));

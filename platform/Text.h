@@ -17,4 +17,8 @@ std::wstring FromUtf8(const std::string& text);
 std::filesystem::path PathFromUtf8(const std::string& utf8);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+// Whether two names (UTF-8) name the same file as the file system compares
+// them: letter case aside on Windows, byte for byte elsewhere.
+bool SameFileName(const std::string& a, const std::string& b);
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "app/capture/FrameSink.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -89,7 +90,8 @@ int CountFrames(const std::string& folder, int64_t first, int64_t last) {
 
 // ffmpeg's muxer for the file's extension; the partial file has none it knows.
 std::string MuxerFor(const std::string& file) {
-  const std::string extension = platform::Utf8FromPath(platform::PathFromUtf8(file).extension());
+  std::string extension = platform::Utf8FromPath(platform::PathFromUtf8(file).extension());
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension == ".mkv") return "matroska";
   if (extension == ".mov") return "mov";
   return "mp4";

@@ -48,7 +48,8 @@ FileReloader::Changes FileReloader::ReadChangedFiles() {
     if (path.rfind(files_.shaderFolder, 0) == 0 && EndsWith(path, kStubExtension)) {
       ReloadStub(path);
       changes.any = true;
-    } else if (FolderOf(path) == documentFolder_ && FileNameOf(path) == FileNameOf(files_.document)) {
+    } else if (platform::SameFileName(FolderOf(path), documentFolder_) &&
+               platform::SameFileName(FileNameOf(path), FileNameOf(files_.document))) {
       changes.documentLoaded = LoadDocument() || changes.documentLoaded;
       changes.any = true;
     }

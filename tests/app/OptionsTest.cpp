@@ -44,11 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Options, AVideoOfEvenSizeInAKnownContainerIsTaken) {
-  const char* argv[] = {"player", "--video", "clip.mkv", "--size", "320x180", "--fps", "0.5"};
-  PlayerOptions options;
-  std::string error;
-  EXPECT_TRUE(ParseOptions(7, argv, &options, &error)) << error;
-  EXPECT_EQ(options.framesPerSecond, 0.5);
+  // Extensions in any case, as Windows names files.
+  for (const char* file : {"clip.mkv", "clip.MP4", "Clip.Mov"}) {
+    const char* argv[] = {"player", "--video", file, "--size", "320x180", "--fps", "0.5"};
+    PlayerOptions options;
+    std::string error;
+    EXPECT_TRUE(ParseOptions(7, argv, &options, &error)) << error;
+    EXPECT_EQ(options.framesPerSecond, 0.5);
+  }
 }
 
 TEST(Options, AProductionFolderMayStandAmongTheOptions) {

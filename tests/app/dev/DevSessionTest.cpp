@@ -337,6 +337,22 @@ TEST_F(DevSessionTest, AReplacedDocumentPlaysOnFromTheSameBeat) {
   EXPECT_NEAR(session.BeatAt(now_), beat + kBeatsPerSecond, 1e-3);
 }
 
+// Where the file system ignores case, the document saved as "Demo.qmx" is
+// the one the session plays as "demo.qmx".
+TEST_F(DevSessionTest, ADocumentStoredInAnotherCaseReloadsWhereTheSystemIgnoresCase) {
+#ifndef _WIN32
+  GTEST_SKIP() << "names differ by case here";
+#endif
+  fs::rename(folder_ / "demo.qmx", folder_ / "Demo.qmx");
+  DevSession& session = Start();
+  Frame();
+  Document* first = session.GetDocument();
+  ASSERT_NE(first, nullptr);
+  SaveByRename(folder_ / "Demo.qmx", document_);
+  for (int i = 0; i < 20 && session.GetDocument() == first; ++i) Frame();
+  EXPECT_NE(session.GetDocument(), first) << "the save was reloaded";
+}
+
 TEST_F(DevSessionTest, ADocumentThatFailsToLoadLeavesTheOldOnePlaying) {
   DevSession& session = Start();
   Frame();
