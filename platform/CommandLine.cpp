@@ -12,6 +12,68 @@
 
 namespace platform {
 
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::vector<std::string> SplitWindowsCommandLine(const std::string& line) {
+  std::vector<std::string> arguments;
+  size_t at = 0;
+  // The program's name: quoted or up to a blank, with no escapes.
+  if (at < line.size() && line[at] == '"') {
+    const size_t end = line.find('"', at + 1);
+    arguments.push_back(line.substr(at + 1, (end == std::string::npos ? line.size() : end) - at - 1));
+    at = end == std::string::npos ? line.size() : end + 1;
+  } else {
+    size_t end = at;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    arguments.push_back(line.substr(at, end - at));
+    at = end;
+  }
+  while (true) {
+    while (at < line.size() && IsBlank(line[at])) ++at;
+    if (at >= line.size()) break;
+    std::string argument;
+    bool quoted = false;
+    while (at < line.size() && (quoted || !IsBlank(line[at]))) {
+      if (line[at] == '\\') {
+        size_t backslashes = 0;
+        while (at < line.size() && line[at] == '\\') ++backslashes, ++at;
+        if (at >= line.size() || line[at] != '"') {
+          argument.append(backslashes, '\\');
+          continue;
+        }
+        argument.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 0) continue;  // the quote opens or closes
+        const bool closing = quoted && (at + 1 >= line.size() || IsBlank(line[at + 1]));
+        if (closing) {
+          argument += '\\';
+          quoted = false;
+        } else {
+          argument += '"';
+        }
+        ++at;
+        continue;
+      }
+      if (line[at] == '"') {
+        if (quoted && at + 1 < line.size() && line[at + 1] == '"') {
+          argument += '"';
+          at += 2;
+          continue;
+        }
+        quoted = !quoted;
+        ++at;
+        continue;
+      }
+      argument += line[at++];
+    }
+    arguments.push_back(std::move(argument));
+  }
+  return arguments;
+}
+
 #ifdef _WIN32
 std::vector<std::string> CommandLineArguments(int, char**) {
   // A windowed program started from a console has no standard streams of
@@ -21,13 +83,7 @@ std::vector<std::string> CommandLineArguments(int, char**) {
     std::freopen("CONOUT$", "w", stdout);
     std::freopen("CONOUT$", "w", stderr);
   }
-  std::vector<std::string> arguments;
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (!wide) return arguments;
-  for (int i = 0; i < count; ++i) arguments.push_back(ToUtf8(wide[i]));
-  LocalFree(wide);
-  return arguments;
+  return SplitWindowsCommandLine(ToUtf8(GetCommandLineW()));
 }
 #else
 std::vector<std::string> CommandLineArguments(int argc, char** argv) {
