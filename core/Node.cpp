@@ -44,6 +44,12 @@ struct Node::SlotLists {
 Node::Node(int32_t type) : type_(type) {}
 
 Node::~Node() {
+  // Our own slots went with the rest of us; what is left was offered.
+  if (slotLists_) {
+    for (Slot* slot : slotLists_->all) {
+      if (slot->offeredBy_ == this) slot->offeredBy_ = nullptr;
+    }
+  }
   MessageQueue::Get().RemoveMessagesTo(this);
   while (!referrers_.empty()) {
     Slot* slot = referrers_.back();
@@ -203,6 +209,8 @@ void Node::AddSlot(Slot* slot, bool input, bool dependency) {
     all.push_back(slot);
     CycleProof::SlotAdded();
   }
+  // Listed here while owned elsewhere: its going must take it off our lists.
+  if (slot->owner_ != this) slot->offeredBy_ = this;
   if (input) slotLists_->inputs.push_back(slot);
   if (dependency) slotLists_->dependencies.push_back(slot);
 }
@@ -211,6 +219,9 @@ void Node::ClearSlots() {
   // Our own slots stay known until they die: the cycle check walks them.
   if (!slotLists_) return;
   std::vector<Slot*>& all = slotLists_->all;
+  for (Slot* slot : all) {
+    if (slot->offeredBy_ == this) slot->offeredBy_ = nullptr;
+  }
   all.erase(std::remove_if(all.begin(), all.end(), [this](Slot* slot) { return slot->GetOwner() != this; }), all.end());
   slotLists_->inputs.clear();
   slotLists_->dependencies.clear();

@@ -26,6 +26,7 @@ Slot::Slot(int32_t acceptedType, Node* owner, SlotName name, bool multi, bool in
 Slot::~Slot() {
   Slot::DisconnectAll(false);
   owner_->ForgetSlot(this);
+  if (offeredBy_) offeredBy_->ForgetSlot(this);
 }
 
 bool Slot::Connect(Node* node) {

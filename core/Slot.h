@@ -43,6 +43,7 @@ class Slot {
   int32_t GetAcceptedType() const { return acceptedType_; }
 
  protected:
+  friend class Node;
   void Attach(Node* node);
   void Detach(Node* node);
   // Detach for a slot letting go of a node for good.
@@ -53,6 +54,9 @@ class Slot {
   bool ClosesCycle(Node* node) const;
 
   Node* owner_;
+  // A node that lists this slot as its own input besides the owner (a solid
+  // material offers its stub's parameters), told when the slot goes.
+  Node* offeredBy_ = nullptr;
   bool multi_;
   Node* node_ = nullptr;
   std::vector<Node*> nodes_;

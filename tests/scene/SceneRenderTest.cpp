@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/GlobalUniforms.h"
 #include "pipeline/RenderPipeline.h"
+#include "render/GlobalUniforms.h"
 #include "render/RenderTarget.h"
 #include "scene/CameraNode.h"
 #include "scene/Drawable.h"
@@ -13,6 +13,8 @@
 #include "scene/MeshNode.h"
 #include "scene/SceneNode.h"
 #include "scene/SolidMaterial.h"
+#include "shaders/StubLibrary.h"
+#include "shaders/StubNode.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SceneKit.h"
 
@@ -263,6 +265,35 @@ TEST(SceneRender, MaterialsAnswerWithTheirStagePass) {
   std::vector<std::string> names;
   for (Slot* slot : solid->GetInputSlots()) names.push_back(*slot->GetName());
   EXPECT_EQ(names, (std::vector<std::string>{"baseColor", "baseTexture", "textureScale", "emissive", "specular"}));
+}
+
+// An edit of the library's solid stub that takes parameters away leaves the
+// material offering the new parameters alone: the old slots leave its lists
+// as they go, whenever the material hears of the change.
+TEST(SolidMaterial, OffersOnlyTheStubsParametersAfterEditsTakeThemAway) {
+  SceneKit kit(32, 32);
+  SolidMaterial* material = kit.Solid({1, 0, 0, 1});
+  const std::string name = "material/solid/solidPass-fragment";
+  const std::string original = stubLibrary->GetStub(name)->source.GetValue();
+  auto offered = [&] {
+    std::vector<std::string> names;
+    for (Slot* slot : material->GetInputSlots()) names.push_back(*slot->GetName());
+    return names;
+  };
+  std::string withoutSpecular = original;
+  withoutSpecular.erase(withoutSpecular.find(":param float specular\n"), std::string(":param float specular\n").size());
+  const std::vector<std::string> texts = {
+      withoutSpecular, ":name \"bare\"\n:output vec4 GBufferTargetA\nSHADER { GBufferTargetA = vec4(1.0); }\n",
+      original};
+  const std::vector<std::vector<std::string>> expected = {
+      {"baseColor", "baseTexture", "textureScale", "emissive"},
+      {},
+      {"baseColor", "baseTexture", "textureScale", "emissive", "specular"}};
+  for (size_t i = 0; i < texts.size(); ++i) {
+    stubLibrary->AddStub(name, texts[i]);
+    stubLibrary->RebuildPassesOf(name);
+    EXPECT_EQ(offered(), expected[i]) << "edit " << i;
+  }
 }
 
 TEST(RenderPipeline, BlurChainSizes) {
