@@ -4,9 +4,11 @@
 #include <system_error>
 #include <vector>
 
+#include "app/FatalErrors.h"
 #include "app/Options.h"
 #include "app/Player.h"
 #include "platform/CommandLine.h"
+#include "platform/ErrorBox.h"
 #include "platform/Text.h"
 
 namespace {
@@ -23,16 +25,39 @@ void MakeAbsolute(std::string* path) {
   if (!code) *path = platform::Utf8FromPath(absolute);
 }
 
-// The production's files are read relative to its folder.
-bool EnterProductionFolder(PlayerOptions* options) {
-  if (options->folder.empty()) return true;
+std::string WorkingFolder() {
+  std::error_code code;
+  return platform::Utf8FromPath(std::filesystem::current_path(code));
+}
+
+bool HoldsProduction(const std::filesystem::path& folder) {
+  std::error_code code;
+  return std::filesystem::is_regular_file(folder / "demo.qmx", code);
+}
+
+// The production's files are read relative to its folder: the one named,
+// else the working folder, else, where that holds none (a shortcut that
+// starts the player elsewhere), the player's own folder.
+bool EnterProductionFolder(PlayerOptions* options, FatalErrors* errors) {
   MakeAbsolute(&options->captureFolder);
   MakeAbsolute(&options->videoFile);
   std::error_code code;
+  if (options->folder.empty()) {
+    const std::filesystem::path beside = platform::ExecutableFolder();
+    if (HoldsProduction(".") || beside.empty() || !HoldsProduction(beside)) return true;
+    const std::string here = WorkingFolder();
+    std::filesystem::current_path(beside, code);
+    if (!code) {
+      std::fprintf(stderr, "player: no production in '%s'; playing the one beside the player in '%s'.\n", here.c_str(),
+                   platform::Utf8FromPath(beside).c_str());
+    }
+    return true;
+  }
   std::filesystem::current_path(platform::PathFromUtf8(options->folder), code);
   if (!code) return true;
-  std::fprintf(stderr, "player: cannot play the production in '%s': %s\n", options->folder.c_str(),
-               code.message().c_str());
+  const std::string error = "cannot play the production in '" + options->folder + "': " + code.message();
+  std::fprintf(stderr, "player: %s\n", error.c_str());
+  errors->Add(error);
   return false;
 }
 
@@ -56,6 +81,12 @@ int main(int argc, char** argv) {
     std::printf("player %s\n", PLAYER_VERSION);
     return 0;
   }
-  if (!EnterProductionFolder(&options)) return kFailure;
-  return RunPlayer(options);
+  FatalErrors errors;
+  const bool entered = EnterProductionFolder(&options, &errors);
+  const int code = entered ? RunPlayer(options) : kFailure;
+  if (code == kFailure) {
+    errors.ShowIfUnseen(options.Capturing(), platform::HasStandardError(), entered ? WorkingFolder() : options.folder,
+                        &platform::ShowErrorBox);
+  }
+  return code;
 }

@@ -332,11 +332,29 @@ def test_a_resized_development_window_draws_at_its_new_size(folder):
         process.kill()
         process.communicate()
 
+
+def test_a_player_started_elsewhere_plays_the_production_beside_it(folder):
+    production = os.path.join(folder, "unzipped")
+    os.makedirs(production)
+    shutil.copy(PLAYER, os.path.join(production, "player"))
+    add_engine(production)
+    write(production, "loading.qmx", SHORT_DOCUMENT % (135, 0))
+    write(production, "demo.qmx", SHORT_DOCUMENT % (240, 2))
+    elsewhere = os.path.join(folder, "elsewhere")
+    os.makedirs(elsewhere)
+    process = subprocess.run([os.path.join(production, "player"), "--frame-count", "--fps", "4"], cwd=elsewhere,
+                             capture_output=True, text=True, timeout=TIMEOUT)
+    check(process.returncode == 0, "beside: exit code %d\n%s" % (process.returncode, process.stderr[-600:]))
+    check(process.stdout.strip() == "2", "beside: the production's frames counted, %r" % process.stdout)
+    check("playing the one beside the player in '%s'" % production in process.stderr,
+          "beside: the folder used is said\n%s" % process.stderr[-600:])
+
 TESTS = (test_a_request_to_stop_ends_each_stage_in_order, test_without_stubs_ends_in_order, test_failed_video_keeps_the_old_file, test_music_problems_are_named,
          test_beats_outside_the_movie_are_refused_or_clamped, test_capture_refuses_a_folder_with_earlier_frames, test_broken_document_fails_with_one_error,
          test_capture_frame_counts_are_exact, test_capture_without_a_usable_opengl_fails,
          test_frame_cut_short_by_a_full_disk_is_removed, test_without_documents_ends_at_once, test_plays_to_the_end_of_the_movie_without_errors,
-         test_escape_ends_playback, test_a_resized_development_window_draws_at_its_new_size)
+         test_escape_ends_playback, test_a_resized_development_window_draws_at_its_new_size,
+         test_a_player_started_elsewhere_plays_the_production_beside_it)
 failed_tests = 0
 for test in TESTS:
     before = len(failures)

@@ -1,0 +1,44 @@
+#include "app/FatalErrors.h"
+
+#include "core/Logger.h"
+#include "platform/Text.h"
+
+namespace {
+
+// A box shows the first errors; the rest repeat or follow from them.
+constexpr size_t kShownErrors = 6;
+constexpr const char* kTitle = "Demo player";
+
+}  // namespace
+
+FatalErrors::FatalErrors() { Logger::AddSink(LogSink::Bind<FatalErrors, &FatalErrors::OnLog>(this)); }
+
+FatalErrors::~FatalErrors() { Logger::RemoveSink(LogSink::Bind<FatalErrors, &FatalErrors::OnLog>(this)); }
+
+void FatalErrors::OnLog(FatalErrors* self, LogRecord record) {
+  if (record.level != LogLevel::Error) return;
+  std::string text = platform::ToUtf8(record.text);
+  if (text.rfind('[', 0) == 0) {
+    const size_t end = text.find("]: ");
+    if (end != std::string::npos) text.erase(0, end + 3);
+  }
+  self->Add(text);
+}
+
+void FatalErrors::Add(const std::string& error) { errors_.push_back(error); }
+
+std::string FatalErrors::Text(const std::string& productionFolder) const {
+  std::string text = "The player could not go on:\n\n";
+  for (size_t i = 0; i < errors_.size() && i < kShownErrors; ++i) text += errors_[i] + "\n";
+  if (errors_.size() > kShownErrors) {
+    text += "... and " + std::to_string(errors_.size() - kShownErrors) + " more.\n";
+  }
+  if (errors_.empty()) text += "(no error was logged)\n";
+  return text + "\nThe production was looked for in " + productionFolder + ".";
+}
+
+void FatalErrors::ShowIfUnseen(bool capturing, bool hasStandardError, const std::string& productionFolder,
+                               const Show& show) const {
+  if (capturing || hasStandardError) return;
+  show(kTitle, Text(productionFolder));
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct LogRecord;
+
+// The errors of a run that ended in failure, for the person who started it
+// where no console shows them: a double-click on Windows shows them in a box
+// with the folder the production was looked for in.
+class FatalErrors {
+ public:
+  // Shows a title and a text, and returns once it has been read.
+  using Show = std::function<void(const std::string& title, const std::string& text)>;
+
+  FatalErrors();
+  ~FatalErrors();
+  FatalErrors(const FatalErrors&) = delete;
+  FatalErrors& operator=(const FatalErrors&) = delete;
+
+  // An error said before the log was listened to.
+  void Add(const std::string& error);
+  // The first few errors, without the log prefix, then the folder.
+  std::string Text(const std::string& productionFolder) const;
+  // Shows the errors where nothing else would show them: not when standard
+  // error reaches someone, and never for a capture, which a batch job runs.
+  void ShowIfUnseen(bool capturing, bool hasStandardError, const std::string& productionFolder, const Show& show) const;
+
+ private:
+  static void OnLog(FatalErrors* self, LogRecord record);
+
+  std::vector<std::string> errors_;
+};
