@@ -82,8 +82,8 @@ bool ParseSize(const std::string& text, int* width, int* height) {
 
 const char* Usage() {
   return "usage: player [options] [FOLDER]\n"
-         "Plays the production in FOLDER, or else in the working directory: demo.mp3, loading.qmx,\n"
-         "demo.qmx and engine/main/.\n"
+         "Plays the production in FOLDER, or else in the working directory, or else beside the\n"
+         "player: demo.mp3, loading.qmx, demo.qmx and engine/main/.\n"
          "  --help             show this text\n"
          "  --version          show the player's version\n"
          "  --windowed         play in a window instead of full screen\n"

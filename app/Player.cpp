@@ -286,6 +286,8 @@ int Stopped(int signal, const char* where) {
 int RunPlayer(const PlayerOptions& options) {
   platform::CatchStopRequests();
   Logger::AddSink(LogSink(nullptr, &DebugOutputSink));
+  // Said before the production takes its time to load.
+  if (!options.videoFile.empty() && !VideoToolsAtHand()) return kFailure;
   platform::AudioOutput audio;
   platform::AudioOutput::Stream music = options.Capturing() ? 0 : OpenMusic(audio);
 

@@ -27,6 +27,10 @@ class FileWatcher {
   // The watched folders that are gone now (deleted or moved away), as of
   // the last TakeChanges; they are watched again once they are back.
   std::vector<std::string> MissingFolders() const;
+  // Watched folders where more changed at once than the system could tell
+  // one by one, since the last call: every file in them was among the
+  // changes of TakeChanges, as if all were new.
+  std::vector<std::string> TakeOverflowedFolders();
 
  private:
   // inotify on Linux, ReadDirectoryChangesW on Windows.

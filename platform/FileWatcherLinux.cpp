@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "platform/FileWatcher.h"
 
@@ -69,9 +70,14 @@ struct FileWatcher::State {
   void RenewLostRoots(std::vector<std::string>* changes);
   bool IsWatched(const std::string& folder) const;
 
+  // The queue overflowed: which files changed is lost, so every file of
+  // every watched folder counts as changed.
+  void ReadAllAgain(std::vector<std::string>* changes);
+
   int descriptor = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   std::map<int, Watched> watches;
   std::vector<Watched> roots;
+  std::vector<std::string> overflowed;
 };
 
 FileWatcher::FileWatcher() : state_(std::make_unique<State>()) {}
@@ -110,15 +116,18 @@ std::vector<std::string> FileWatcher::TakeChanges() {
   const int descriptor = state_->descriptor;
   if (descriptor < 0) return changes;
   alignas(inotify_event) char buffer[16384];
+  bool overflow = false;
   while (true) {
     ssize_t length = read(descriptor, buffer, sizeof buffer);
     if (length <= 0) break;
     for (char* at = buffer; at < buffer + length;) {
       const auto* event = reinterpret_cast<const inotify_event*>(at);
       at += sizeof(inotify_event) + event->len;
+      overflow = overflow || (event->mask & IN_Q_OVERFLOW);
       state_->HandleEvent(event->wd, event->mask, event->len ? std::string(event->name) : std::string(), &changes);
     }
   }
+  if (overflow) state_->ReadAllAgain(&changes);
   state_->RenewLostRoots(&changes);
   return changes;
 }
@@ -154,6 +163,19 @@ void FileWatcher::State::HandleEvent(int watch, uint32_t mask, const std::string
   }
   if (mask & kFileEvents) AddOnce(changes, path);
 }
+
+void FileWatcher::State::ReadAllAgain(std::vector<std::string>* changes) {
+  for (const auto& [watch, watched] : watches) {
+    std::vector<std::string> folders, files;
+    ListEntries(watched.folder, &folders, &files);
+    for (const std::string& file : files) AddOnce(changes, file);
+    if (std::find(overflowed.begin(), overflowed.end(), watched.folder) == overflowed.end()) {
+      overflowed.push_back(watched.folder);
+    }
+  }
+}
+
+std::vector<std::string> FileWatcher::TakeOverflowedFolders() { return std::exchange(state_->overflowed, {}); }
 
 bool FileWatcher::State::IsWatched(const std::string& folder) const {
   return std::any_of(watches.begin(), watches.end(), [&](const auto& entry) { return entry.second.folder == folder; });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "platform/FileWatcher.h"
 #include "platform/Text.h"
@@ -67,6 +68,9 @@ class FolderWatch {
 
   const std::string& Folder() const { return folder_; }
   bool IsOpen() const { return directory_ != INVALID_HANDLE_VALUE; }
+  // More changed than the buffer held since the last call: which files did
+  // is lost, so every file of the folder counts as changed.
+  bool TakeOverflow() { return std::exchange(overflowed_, false); }
 
   bool Open() {
     directory_ =
@@ -90,9 +94,15 @@ class FolderWatch {
     while (IsOpen() && WaitForSingleObject(overlapped_.hEvent, 0) == WAIT_OBJECT_0) {
       DWORD bytes = 0;
       if (!GetOverlappedResult(directory_, &overlapped_, &bytes, FALSE)) {
-        if (GetLastError() != ERROR_IO_INCOMPLETE) Close();
-        break;
+        const DWORD error = GetLastError();
+        if (error == ERROR_IO_INCOMPLETE) break;
+        if (error != ERROR_NOTIFY_ENUM_DIR) {
+          Close();
+          break;
+        }
+        bytes = 0;
       }
+      if (bytes == 0) overflowed_ = true;
       Read(bytes, files, folders);
       if (!Request()) Close();
     }
@@ -119,8 +129,6 @@ class FolderWatch {
     overlapped_.hEvent = nullptr;
   }
 
-  // No bytes: more happened than the buffer held. What is lost is lost, as
-  // with a full inotify queue.
   void Read(DWORD bytes, std::vector<std::string>* files, std::vector<std::string>* folders) {
     const auto* at = reinterpret_cast<const char*>(buffer_.data());
     while (bytes > 0) {
@@ -140,6 +148,7 @@ class FolderWatch {
   }
 
   std::string folder_;  // ends with "/"
+  bool overflowed_ = false;
   HANDLE directory_ = INVALID_HANDLE_VALUE;
   OVERLAPPED overlapped_ = {};
   std::vector<DWORD> buffer_;  // DWORD-aligned, as the call requires
@@ -162,7 +171,23 @@ struct FileWatcher::State {
   std::vector<std::unique_ptr<FolderWatch>> watches;
   // Written files whose writer has not let go yet, in the order they came.
   std::vector<std::string> pending;
+  std::vector<std::string> overflowed;
 };
+
+namespace {
+
+// The files directly in `folder`, for a watch that lost count.
+void ListFiles(const std::string& folder, std::vector<std::string>* files) {
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(Wide(folder + "*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) AddOnce(files, folder + ToUtf8(entry.cFileName));
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+}
+
+}  // namespace
 
 bool FileWatcher::State::AddWatches(const std::string& folder, bool recursive, std::vector<std::string>* found) {
   std::vector<std::pair<std::string, int>> folders{{folder, 0}};
@@ -216,9 +241,15 @@ bool FileWatcher::Watch(const std::string& folder, bool recursive) {
 std::vector<std::string> FileWatcher::TakeChanges() {
   State& state = *state_;
   std::vector<std::string> changes, newFolders;
-  for (const auto& watch : state.watches) watch->Poll(&state.pending, &newFolders);
+  for (const auto& watch : state.watches) {
+    watch->Poll(&state.pending, &newFolders);
+    if (!watch->TakeOverflow()) continue;
+    AddOnce(&state.overflowed, watch->Folder());
+    ListFiles(watch->Folder(), &state.pending);
+  }
   // A folder that went away takes the watches below it along; their paths
-  // would name what is not there.
+  // would name what is not there. One still there is watched again below,
+  // everything in it counting as new.
   std::vector<std::string> lost;
   for (const auto& watch : state.watches) {
     if (!watch->IsOpen()) lost.push_back(watch->Folder());
@@ -231,6 +262,9 @@ std::vector<std::string> FileWatcher::TakeChanges() {
   // folder): what is there already counts as new.
   for (const std::string& folder : newFolders) {
     if (state.IsRecursive(folder)) state.AddWatches(folder, true, &changes);
+  }
+  for (const std::string& folder : lost) {
+    if (state.IsRecursive(folder) && IsFolder(folder)) state.AddWatches(folder, true, &changes);
   }
   // A root that was deleted or moved away is watched again once a folder of
   // its name is back, and everything in it counts as new.
@@ -248,6 +282,8 @@ std::vector<std::string> FileWatcher::TakeChanges() {
   state.pending = std::move(stillOpen);
   return changes;
 }
+
+std::vector<std::string> FileWatcher::TakeOverflowedFolders() { return std::exchange(state_->overflowed, {}); }
 
 std::vector<std::string> FileWatcher::MissingFolders() const {
   std::vector<std::string> missing;

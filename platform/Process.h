@@ -27,4 +27,7 @@ class ChildProcess {
   std::unique_ptr<Handles> handles_;
 };
 
+// How to get `program` (such as "ffprobe") onto the PATH on this system.
+std::string InstallAdvice(const std::string& program);
+
 }  // namespace platform

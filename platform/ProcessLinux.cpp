@@ -76,4 +76,8 @@ int ChildProcess::Finish() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string InstallAdvice(const std::string& program) {
+  return "install it (apt-get install ffmpeg, which brings " + program + ") or put " + program + " on the PATH";
+}
+
 }  // namespace platform

@@ -128,4 +128,10 @@ int ChildProcess::Finish() {
   return exited ? static_cast<int>(code) : -1;
 }
 
+std::string InstallAdvice(const std::string& program) {
+  return "put " + program +
+         ".exe on the PATH (the ffmpeg builds for Windows carry ffmpeg.exe and ffprobe.exe "
+         "in their bin folder: add that folder to the PATH)";
+}
+
 }  // namespace platform

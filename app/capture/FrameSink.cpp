@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "core/Logger.h"
 #include "platform/File.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -42,9 +43,10 @@ std::string FileArgument(const std::string& path) { return "file:" + path; }
 
 // ffmpeg exits with 0 even when it could not write a file's end (a full
 // disk, say), so the file is read back before it replaces anything.
-bool IsReadableVideo(const std::string& file) {
+VideoCheck CheckVideo(const std::string& file) {
   auto ffprobe = platform::ChildProcess::Start({"ffprobe", "-v", "error", "-i", FileArgument(file)});
-  return ffprobe && ffprobe->Finish() == 0;
+  if (!ffprobe) return VideoCheck::kNotRun;
+  return ffprobe->Finish() == 0 ? VideoCheck::kReadable : VideoCheck::kBroken;
 }
 
 class VideoSink : public FrameSink {
@@ -59,11 +61,10 @@ class VideoSink : public FrameSink {
 
   bool Write(const std::vector<uint8_t>& pixels) override { return ffmpeg_->Write(pixels.data(), pixels.size()); }
   bool Finish() override {
-    bool encoded = ffmpeg_->Finish() == 0 && IsReadableVideo(partial_);
+    const bool encoded = ffmpeg_->Finish() == 0;
     ffmpeg_.reset();
-    std::error_code code;
-    if (encoded) std::filesystem::rename(platform::PathFromUtf8(partial_), platform::PathFromUtf8(file_), code);
-    finished_ = encoded && !code;
+    if (!encoded) return false;
+    finished_ = !PlaceFinishedVideo(partial_, file_, CheckVideo(partial_)).empty();
     return finished_;
   }
 
@@ -73,6 +74,26 @@ class VideoSink : public FrameSink {
   std::string file_;
   bool finished_ = false;
 };
+
+// "clip (2).mp4" beside "clip.mp4".
+std::string NumberedName(const std::string& file, int number) {
+  const std::filesystem::path path = platform::PathFromUtf8(file);
+  std::filesystem::path numbered = path.parent_path() / path.stem();
+  numbered += platform::PathFromUtf8(" (" + std::to_string(number) + ")");
+  numbered += path.extension();
+  return platform::Utf8FromPath(numbered);
+}
+
+bool Rename(const std::string& from, const std::string& to) {
+  std::error_code code;
+  std::filesystem::rename(platform::PathFromUtf8(from), platform::PathFromUtf8(to), code);
+  return !code;
+}
+
+bool Exists(const std::string& file) {
+  std::error_code code;
+  return std::filesystem::exists(platform::PathFromUtf8(file), code);
+}
 
 // The frame files an earlier capture left in `folder` among those numbered
 // first to last.
@@ -97,6 +118,8 @@ std::string MuxerFor(const std::string& file) {
   return "mp4";
 }
 
+// Names tried beside a video that cannot be replaced.
+constexpr int kMaxNumberedNames = 99;
 // What a video made without music carries in its place.
 constexpr const char* kSilence = "anullsrc=channel_layout=stereo:sample_rate=44100";
 
@@ -139,6 +162,51 @@ std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int widt
   return std::make_unique<PngFolderSink>(folder, width, height, firstFrame);
 }
 
+std::string PlaceFinishedVideo(const std::string& partial, const std::string& file, VideoCheck check) {
+  if (check == VideoCheck::kBroken) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"PlaceFinishedVideo"),
+                  "The encoded video does not read back (a full disk?); %s is left as it was.", file.c_str());
+    RemoveFile(partial);
+    return {};
+  }
+  if (check == VideoCheck::kNotRun) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"PlaceFinishedVideo"),
+                  "ffprobe cannot be started, so %s is kept without being read back; %s.", file.c_str(),
+                  platform::InstallAdvice("ffprobe").c_str());
+  }
+  if (Rename(partial, file)) return file;
+  // Another program holding the old file open keeps it from being replaced;
+  // the new one is as good under a name of its own.
+  for (int number = 1; number <= kMaxNumberedNames; ++number) {
+    const std::string numbered = NumberedName(file, number);
+    if (Exists(numbered) || !Rename(partial, numbered)) continue;
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"PlaceFinishedVideo"),
+                  "%s cannot be replaced (another program may have it open); the new video is %s.", file.c_str(),
+                  numbered.c_str());
+    return numbered;
+  }
+  Logger::Print(LogLevel::Warning, LOG_PREFIX(L"PlaceFinishedVideo"),
+                "%s cannot be replaced (another program may have it open); the new video stays as %s.", file.c_str(),
+                partial.c_str());
+  return partial;
+}
+
+bool VideoToolsAtHand() {
+  auto ffmpeg = platform::ChildProcess::Start({"ffmpeg", "-version"});
+  if (!ffmpeg || ffmpeg->Finish() != 0) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"VideoToolsAtHand"),
+                  "--video needs ffmpeg, which cannot be started: %s.", platform::InstallAdvice("ffmpeg").c_str());
+    return false;
+  }
+  auto ffprobe = platform::ChildProcess::Start({"ffprobe", "-version"});
+  if (!ffprobe || ffprobe->Finish() != 0) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"VideoToolsAtHand"),
+                  "ffprobe cannot be started: the finished video is kept without being read back; %s.",
+                  platform::InstallAdvice("ffprobe").c_str());
+  }
+  return true;
+}
+
 std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int height, const std::string& fps,
                                          const std::string& music, double musicStart, double duration,
                                          std::string* error) {
@@ -160,7 +228,7 @@ std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int
                                  "yuv420p", "-movflags", "+faststart", "-f", MuxerFor(file), FileArgument(partial)});
   auto ffmpeg = platform::ChildProcess::Start(command);
   if (!ffmpeg) {
-    *error = "cannot start ffmpeg: install it (apt-get install ffmpeg) or put it on the PATH";
+    *error = "cannot start ffmpeg: " + platform::InstallAdvice("ffmpeg");
     return nullptr;
   }
   return std::make_unique<VideoSink>(std::move(ffmpeg), partial, file);

@@ -38,6 +38,20 @@ bool WritePngFile(const std::string& path, const std::vector<uint8_t>& pixels, i
 std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int width, int height, int64_t firstFrame,
                                              int64_t lastFrame, bool wholeCapture, std::string* error);
 
+// What reading a finished video back says of it.
+enum class VideoCheck { kReadable, kBroken, kNotRun };
+
+// Puts the encoded `partial` file in place of `file` and returns the name
+// it has now: `file`; or, when the old file cannot be replaced (a player
+// holding it open), a numbered name beside it; or `partial` itself. A video
+// that does not read back is removed and the name is empty; one that could
+// not be checked is kept. Each ending is logged.
+std::string PlaceFinishedVideo(const std::string& partial, const std::string& file, VideoCheck check);
+
+// Whether ffmpeg can be started, said before anything is drawn, with advice
+// for the system; a missing ffprobe is a warning.
+bool VideoToolsAtHand();
+
 // A video through ffmpeg, with `duration` seconds of `music` (if it exists)
 // from `musicStart` seconds on.
 std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int height, const std::string& fps,

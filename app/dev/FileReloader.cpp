@@ -43,6 +43,11 @@ FileReloader::~FileReloader() = default;
 FileReloader::Changes FileReloader::ReadChangedFiles() {
   Changes changes;
   const std::vector<std::string> paths = watcher_.TakeChanges();
+  for (const std::string& folder : watcher_.TakeOverflowedFolders()) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"FileReloader::ReadChangedFiles"),
+                  "More changed at once in %s than could be told apart; every file there is read again.",
+                  folder.c_str());
+  }
   ReportMissingFolders();
   for (const std::string& path : paths) {
     if (path.rfind(files_.shaderFolder, 0) == 0 && EndsWith(path, kStubExtension)) {

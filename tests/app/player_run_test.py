@@ -349,12 +349,31 @@ def test_a_player_started_elsewhere_plays_the_production_beside_it(folder):
     check("playing the one beside the player in '%s'" % production in process.stderr,
           "beside: the folder used is said\n%s" % process.stderr[-600:])
 
+
+def test_video_tools_are_looked_for_before_the_production_loads(folder):
+    add_engine(folder)
+    write(folder, "demo.qmx", SHORT_DOCUMENT % (100, 2))
+    code, log = run(folder, "--video", "clip.mp4", "--size", "64x36", env_changes={"PATH": "/nonexistent"})
+    check(code == 1, "no ffmpeg: exit code %d" % code)
+    check("--video needs ffmpeg, which cannot be started: install it (apt-get install ffmpeg" in log,
+          "no ffmpeg: named with advice\n%s" % log[-600:])
+    check("Loading nodes" not in log, "no ffmpeg: said before the production loads")
+    # ffmpeg alone: the video is made and kept, unchecked, and that is said.
+    tools = os.path.join(folder, "tools")
+    os.makedirs(tools)
+    os.symlink(shutil.which("ffmpeg"), os.path.join(tools, "ffmpeg"))
+    code, log = run(folder, "--video", "clip.mp4", "--size", "64x36", "--to", "1", env_changes={"PATH": tools})
+    check(code == 0, "no ffprobe: exit code %d\n%s" % (code, log[-600:]))
+    check(os.path.getsize(os.path.join(folder, "clip.mp4")) > 0, "no ffprobe: the video is kept")
+    check("ffprobe cannot be started" in log, "no ffprobe: said\n%s" % log[-600:])
+
 TESTS = (test_a_request_to_stop_ends_each_stage_in_order, test_without_stubs_ends_in_order, test_failed_video_keeps_the_old_file, test_music_problems_are_named,
          test_beats_outside_the_movie_are_refused_or_clamped, test_capture_refuses_a_folder_with_earlier_frames, test_broken_document_fails_with_one_error,
          test_capture_frame_counts_are_exact, test_capture_without_a_usable_opengl_fails,
          test_frame_cut_short_by_a_full_disk_is_removed, test_without_documents_ends_at_once, test_plays_to_the_end_of_the_movie_without_errors,
          test_escape_ends_playback, test_a_resized_development_window_draws_at_its_new_size,
-         test_a_player_started_elsewhere_plays_the_production_beside_it)
+         test_a_player_started_elsewhere_plays_the_production_beside_it,
+         test_video_tools_are_looked_for_before_the_production_loads)
 failed_tests = 0
 for test in TESTS:
     before = len(failures)

@@ -76,6 +76,31 @@ TEST_F(FileWatcherTest, FilesThatArriveWithANewFolderAreReported) {
   EXPECT_TRUE(Reported(root() + "a/b/y.shader")) << "the new folders are watched from then on";
 }
 
+class FileWatcherBurst : public FileWatcherTest, public ::testing::WithParamInterface<int> {};
+
+// Thousands of files copied into a folder and deleted again overflow what
+// the system can tell one by one; the folder must still be heard after.
+TEST_P(FileWatcherBurst, AFolderIsStillHeardAfterABurstOfFiles) {
+  const fs::path sub = fs::path(root()) / "sub";
+  fs::create_directories(sub);
+  Write(sub / "stub.shader");
+  ASSERT_TRUE(Reported(root() + "sub/stub.shader"));
+  const int files = GetParam();
+  for (int i = 0; i < files; ++i) Write(sub / ("burst-" + std::to_string(i) + ".txt"));
+  for (int i = 0; i < files; ++i) fs::remove(sub / ("burst-" + std::to_string(i) + ".txt"));
+  // Until the burst has been told, one way or the other.
+  for (int quiet = 0, round = 0; quiet < 3 && round < 500; ++round) {
+    quiet = watcher_->TakeChanges().empty() ? quiet + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  watcher_->TakeOverflowedFolders();
+  seen_.clear();
+  Write(sub / "stub.shader");
+  EXPECT_TRUE(Reported(root() + "sub/stub.shader")) << "after " << files << " files";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileWatcherBurst, ::testing::Values(100, 3000));
+
 TEST_F(FileWatcherTest, AReplacedRootIsWatchedAgain) {
   fs::rename(root(), folder_ / "old");
   Reported(root() + "nothing");
