@@ -303,6 +303,29 @@ INSTANTIATE_TEST_SUITE_P(Stubs, DevSessionStubError,
                            return name;
                          });
 
+// A stub of the document is named by its node, since its text's own name
+// ("solid fragment") is the library stub's too.
+TEST_F(DevSessionTest, ACompileErrorInADocumentStubNamesItsNodeAndLine) {
+  DevSession& session = Start();
+  session.SeekTo(40.41f, now_);
+  session.TogglePause(now_);
+  Frame();
+  std::string text = document_;
+  const size_t entry = text.find("pillar surface");
+  ASSERT_NE(entry, std::string::npos);
+  const size_t source = text.find('"', text.find(':', text.find("\"source\"", entry)) + 1) + 1;
+  const size_t body = text.find("\\n", text.find("SHADER {", source)) + 2;
+  int line = 2;
+  for (size_t at = text.find("\\n", source); at < body - 2; at = text.find("\\n", at + 2)) ++line;
+  text.insert(body, "  float brokenHere = undefinedThing;\\n");
+  SaveByRename(folder_ / "demo.qmx", text);
+  Frame();
+  const std::vector<std::string> lines = session.ErrorLines(200);
+  ASSERT_FALSE(lines.empty());
+  const std::string expected = "Stub 54 'pillar surface':" + std::to_string(line) + "(";
+  EXPECT_EQ(lines[0].rfind(expected, 0), 0u) << lines[0] << " (expected " << expected << ")";
+}
+
 TEST_F(DevSessionTest, AnErrorStaysOnScreenWhileItsFileIsStillBroken) {
   DevSession& session = Start();
   session.TogglePause(now_);
