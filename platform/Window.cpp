@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <cstring>
 #include <optional>
 
@@ -121,6 +122,12 @@ bool NoDisplayNamed() {
 
 bool InitVideo(bool withoutDisplay, std::string* error) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+#if defined(__unix__)
+  // What SDL brings up writes to pipes and sockets whose other end may be
+  // gone (a session bus it starts, a display that closed); each write says
+  // so by its result, where the signal would end the process mid-start.
+  signal(SIGPIPE, SIG_IGN);
+#endif
   const bool offscreenOnly = withoutDisplay && NoDisplayNamed();
   if (!offscreenOnly && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
   if (!withoutDisplay) {
