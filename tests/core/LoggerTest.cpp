@@ -1,9 +1,8 @@
-#include "core/Logger.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/Logger.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -50,13 +49,12 @@ TEST_P(LoggerWideFormat, MatchesThePortableMeaning) {
   EXPECT_EQ(log.Messages()[0].text, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, LoggerWideFormat,
-    ::testing::Values(WideFormatCase{"Plain", L"%s %d %c", "ab 7 z"},
-                      WideFormatCase{"WidthAndPrecision", L"[%4s][%-3d][%2c]", "[  ab][7  ][ z]"},
-                      WideFormatCase{"PercentSign", L"100%% %s", "100% ab"},
-                      WideFormatCase{"ExplicitWide", L"%ls", "ab"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, LoggerWideFormat,
+                         ::testing::Values(WideFormatCase{"Plain", L"%s %d %c", "ab 7 z"},
+                                           WideFormatCase{"WidthAndPrecision", L"[%4s][%-3d][%2c]", "[  ab][7  ][ z]"},
+                                           WideFormatCase{"PercentSign", L"100%% %s", "100% ab"},
+                                           WideFormatCase{"ExplicitWide", L"%ls", "ab"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Logger, AddingTheSameSinkTwiceDeliversOnce) {
   static int calls = 0;
