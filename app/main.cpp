@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseOptions(static_cast<int>(pointers.size()), pointers.data(), &options, &error)) {
     std::fprintf(stderr, "player: %s\n%s", error.c_str(), Usage());
+    // A shortcut with a wrong option is as silent as any other failure.
+    FatalErrors errors;
+    errors.Add(error + " (--help lists the options)");
+    errors.ShowIfUnseen(false, platform::HasStandardError(), WorkingFolder(), &platform::ShowErrorBox);
     return kBadOptions;
   }
   if (options.help) {
