@@ -17,12 +17,7 @@ FatalErrors::~FatalErrors() { Logger::RemoveSink(LogSink::Bind<FatalErrors, &Fat
 
 void FatalErrors::OnLog(FatalErrors* self, LogRecord record) {
   if (record.level != LogLevel::Error) return;
-  std::string text = platform::ToUtf8(record.text);
-  if (text.rfind('[', 0) == 0) {
-    const size_t end = text.find("]: ");
-    if (end != std::string::npos) text.erase(0, end + 3);
-  }
-  self->Add(text);
+  self->Add(WithoutLogPrefix(platform::ToUtf8(record.text)));
 }
 
 void FatalErrors::Add(const std::string& error) { errors_.push_back(error); }

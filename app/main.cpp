@@ -9,6 +9,7 @@
 #include "app/Player.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorBox.h"
+#include "platform/File.h"
 #include "platform/Text.h"
 
 namespace {

@@ -57,6 +57,12 @@ size_t CopyWide(wchar_t* destination, size_t capacity, const wchar_t* source) {
 
 }  // namespace
 
+std::string WithoutLogPrefix(const std::string& message) {
+  if (message.rfind('[', 0) != 0) return message;
+  const size_t end = message.find("]: ");
+  return end == std::string::npos ? message : message.substr(end + 3);
+}
+
 // Made on first use, even from another file's static initialisation, and
 // never destroyed, so messages from static destructors still find it.
 Logger& Logger::Instance() {

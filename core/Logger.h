@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 
 #include "core/Delegate.h"
 
@@ -24,6 +25,10 @@ using LogSink = Delegate<LogRecord>;
 #define LOG_PREFIX_STRING2(x) #x
 #define LOG_PREFIX_STRING(x) LOG_PREFIX_STRING2(x)
 #define LOG_PREFIX(function) L"[" function L"():" LOG_PREFIX_WIDEN(LOG_PREFIX_STRING(__LINE__)) L"]: "
+
+// A message as a person reads it: the prefix names our function, not what
+// went wrong.
+std::string WithoutLogPrefix(const std::string& message);
 
 // The one process-wide logger. Messages are formatted once into fixed
 // buffers and handed to every sink; single-threaded use only.

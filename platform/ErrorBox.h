@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 namespace platform {
@@ -14,8 +13,5 @@ bool HasStandardError();
 // it is read: a message box on Windows. Elsewhere standard error always has
 // the messages, and nothing is shown.
 void ShowErrorBox(const std::string& title, const std::string& text);
-
-// The folder the running program's file is in; empty when unknown.
-std::filesystem::path ExecutableFolder();
 
 }  // namespace platform

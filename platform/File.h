@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,8 @@ FILE* OpenFileForWrite(const std::wstring& path);
 // system gives them, "." and ".." included. False when it cannot be read.
 // The working directory is left alone.
 bool ListFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>* names);
+
+// The folder the running program's file is in; empty when unknown.
+std::filesystem::path ExecutableFolder();
 
 }  // namespace platform

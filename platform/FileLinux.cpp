@@ -2,6 +2,8 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <system_error>
+
 #include "platform/File.h"
 #include "platform/Text.h"
 
@@ -20,6 +22,12 @@ FILE* OpenFileForRead(const std::wstring& path) {
 }
 
 FILE* OpenFileForWrite(const std::wstring& path) { return std::fopen(ToUtf8(path).c_str(), "wb"); }
+
+std::filesystem::path ExecutableFolder() {
+  std::error_code code;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", code);
+  return code ? std::filesystem::path() : program.parent_path();
+}
 
 bool ListFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>* names) {
   DIR* directory = opendir(ToUtf8(folder).c_str());

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/File.h"
 #include "platform/FileWatcher.h"
 #include "platform/Text.h"
 
@@ -178,13 +179,12 @@ namespace {
 
 // The files directly in `folder`, for a watch that lost count.
 void ListFiles(const std::string& folder, std::vector<std::string>* files) {
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW(Wide(folder + "*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) AddOnce(files, folder + ToUtf8(entry.cFileName));
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+  std::vector<std::wstring> names;
+  if (!ListFolder(Wide(folder), L"*", &names)) return;
+  for (const std::wstring& name : names) {
+    const std::string path = folder + ToUtf8(name);
+    if (!IsFolder(path)) AddOnce(files, path);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/File.h"
 
 namespace platform {
@@ -27,6 +29,16 @@ bool Matches(const wchar_t* pattern, const wchar_t* name) {
 FILE* OpenFileForRead(const std::wstring& path) { return _wfopen(path.c_str(), L"rb"); }
 
 FILE* OpenFileForWrite(const std::wstring& path) { return _wfopen(path.c_str(), L"wb"); }
+
+std::filesystem::path ExecutableFolder() {
+  std::vector<wchar_t> name(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return {};
+    if (length < name.size()) return std::filesystem::path(std::wstring(name.data(), length)).parent_path();
+    name.resize(name.size() * 2);
+  }
+}
 
 bool ListFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>* names) {
   WIN32_FIND_DATAW entry;

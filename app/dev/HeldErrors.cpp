@@ -26,13 +26,6 @@ std::string HeldErrors::Newest() const { return errors_.empty() ? std::string() 
 
 std::vector<std::string> HeldErrors::Texts() const {
   std::vector<std::string> texts;
-  for (const HeldError& held : errors_) {
-    std::string text = held.text;
-    if (text.rfind('[', 0) == 0) {
-      const size_t end = text.find("]: ");
-      if (end != std::string::npos) text.erase(0, end + 3);
-    }
-    texts.push_back(std::move(text));
-  }
+  for (const HeldError& held : errors_) texts.push_back(WithoutLogPrefix(held.text));
   return texts;
 }

@@ -611,6 +611,33 @@ TEST_F(DevSessionTest, AClickAtTheRightEdgeOfAZoomedStripKeepsTheView) {
   EXPECT_NEAR(session.BeatAt(now_), clicked, 0.25f);
 }
 
+// Zoomed in far enough, the grid shows the quarter beats clicks snap to, on
+// an empty lane between the beat lines.
+TEST_F(DevSessionTest, AZoomedStripDrawsTheQuarterBeatsClicksSnapTo) {
+  DevSession& session = Start();
+  session.SeekTo(128, now_);
+  session.TogglePause(now_);
+  Frame();
+  const int y = kHeight - TimelineStrip::kHeight / 2;
+  session.Frame(kit_->Target(), {},
+                {{platform::MouseEvent::Kind::Wheel, platform::MouseEvent::Button::None, kWidth / 2, y, 60}});
+  const float first = session.Strip().FirstBeat(), last = session.Strip().LastBeat();
+  const std::vector<ClipBox> clips = ClipBoxesOf(MovieOf(session.GetDocument()));
+  int lane = -1;
+  for (int track = 7; track >= 0 && lane < 0; --track) {
+    const bool empty = std::none_of(clips.begin(), clips.end(), [&](const ClipBox& clip) {
+      return clip.track == track && clip.start < last && clip.end > first;
+    });
+    if (empty) lane = track;
+  }
+  ASSERT_GE(lane, 0) << "a lane with no clip in view";
+  const float quarter = std::ceil(first) + 0.25f;
+  const std::vector<uint8_t> line = StripPixel(XAt(quarter), LaneRow(lane));
+  const std::vector<uint8_t> between = StripPixel(XAt(quarter + 0.125f), LaneRow(lane));
+  EXPECT_EQ(line, (std::vector<uint8_t>{38, 38, 40})) << "the quarter beat's line";
+  EXPECT_NE(line, between);
+}
+
 TEST_F(DevSessionTest, AClipAddedToTheDocumentAppearsOnItsLaneAfterTheReload) {
   DevSession& session = Start();
   session.SeekTo(10, now_);
