@@ -15,9 +15,6 @@ constexpr double kPi = 3.14159265358979;
 constexpr double kSecondsPerBeat = 60.0 / kBeatsPerMinute;
 constexpr double kA3 = 220.0;
 
-// The parts, in beats.
-constexpr double kBuild = 32, kDrop = 64, kBreakdown = 128, kDrop2 = 160, kFinale = 224;
-
 // A minor: Am, F, C, G, one chord a bar, as semitones above A3.
 constexpr int kChords[4][3] = {{0, 3, 7}, {-4, 0, 3}, {3, 7, 10}, {-2, 2, 5}};
 constexpr int kBassRoots[4] = {-12, -16, -9, -14};
@@ -104,17 +101,22 @@ auto Pluck(double frequency) {
   };
 }
 
-double Level(double beat) {
-  if (beat < kFinale) return 1.0;
-  return std::max(0.0, 1.0 - (beat - kFinale) / (kBeats - kFinale));
+// Fades everything out from the arrangement's fade to its end.
+double Level(const Arrangement& a, double beat) {
+  if (beat < a.fade) return 1.0;
+  return std::max(0.0, 1.0 - (beat - a.fade) / (a.beats - a.fade));
 }
 
-void Drums(Mix& mix) {
-  for (int beat = 0; beat < kBeats; ++beat) {
-    bool drop = (beat >= kDrop && beat < kBreakdown) || (beat >= kDrop2 && beat < kFinale + 16);
-    bool build = beat >= kBuild && beat < kDrop;
-    if (drop || (build && beat % 2 == 0)) mix.Add(beat, 0.5, 0.9 * Level(beat), 0, Kick());
-    if (drop && beat % 2 == 1) mix.Add(beat, 0.4, 0.45 * Level(beat), 0.1, Snare());
+bool InDrop(const Arrangement& a, double beat) {
+  return (beat >= a.drop && beat < a.breakdown) || (beat >= a.drop2 && beat < a.drumsEnd);
+}
+
+void Drums(Mix& mix, const Arrangement& a) {
+  for (int beat = 0; beat < a.beats; ++beat) {
+    bool drop = InDrop(a, beat);
+    bool build = (beat >= a.build && beat < a.drop) || (beat >= a.build2 && beat < a.drop2);
+    if (drop || (build && beat % 2 == 0)) mix.Add(beat, 0.5, 0.9 * Level(a, beat), 0, Kick());
+    if (drop && beat % 2 == 1) mix.Add(beat, 0.4, 0.45 * Level(a, beat), 0.1, Snare());
     if (drop || build) {
       mix.Add(beat + 0.5, 0.08, 0.25, 0.3, Hat(70));
       if (drop) mix.Add(beat + 0.25, 0.05, 0.12, -0.3, Hat(90));
@@ -122,42 +124,43 @@ void Drums(Mix& mix) {
     }
   }
   // A snare roll into each drop.
-  for (double drop : {kDrop, kDrop2}) {
+  for (double drop : {a.drop, a.drop2}) {
     for (int i = 0; i < 16; ++i) mix.Add(drop - 4 + i * 0.25, 0.2, 0.15 + 0.02 * i, 0, Snare());
   }
 }
 
-void Bassline(Mix& mix) {
-  for (int beat = static_cast<int>(kBuild); beat < kBeats; ++beat) {
-    if (beat >= kBreakdown && beat < kDrop2) continue;
+void Bassline(Mix& mix, const Arrangement& a) {
+  for (int beat = static_cast<int>(a.build); beat < a.beats; ++beat) {
+    if (beat >= a.breakdown && beat < a.build2) continue;
     int bar = beat / 4;
     double f = Note(kBassRoots[bar % 4]);
     for (double offset : {0.5, 0.75}) {
       double octave = offset == 0.75 ? 2.0 : 1.0;
-      mix.Add(beat + offset, 0.2, 0.35 * Level(beat), 0, Bass(f * octave, 0.2));
+      mix.Add(beat + offset, 0.2, 0.35 * Level(a, beat), 0, Bass(f * octave, 0.2));
     }
   }
 }
 
-void Pads(Mix& mix) {
-  for (int bar = 0; bar < kBeats / 4; ++bar) {
+void Pads(Mix& mix, const Arrangement& a) {
+  for (int bar = 0; bar < a.beats / 4; ++bar) {
     double beat = bar * 4.0;
-    double gain = beat < kBuild ? 0.35 : (beat >= kBreakdown && beat < kDrop2 ? 0.4 : 0.22);
-    mix.Add(beat, 4 * kSecondsPerBeat + 0.3, gain * Level(beat), bar % 2 ? 0.2 : -0.2, Pad(kChords[bar % 4], 4 * kSecondsPerBeat + 0.3));
+    double gain = beat < a.build ? 0.35 : (beat >= a.breakdown && beat < a.drop2 ? 0.4 : 0.22);
+    mix.Add(beat, 4 * kSecondsPerBeat + 0.3, gain * Level(a, beat), bar % 2 ? 0.2 : -0.2,
+            Pad(kChords[bar % 4], 4 * kSecondsPerBeat + 0.3));
   }
 }
 
-void Lead(Mix& mix) {
+void Lead(Mix& mix, const Arrangement& a) {
   constexpr int kPattern[8] = {0, 1, 2, 1, 2, 0, 1, 2};
-  for (int bar = 0; bar < kBeats / 4; ++bar) {
+  for (int bar = 0; bar < a.beats / 4; ++bar) {
     double beat = bar * 4.0;
-    bool playing = beat >= 8 || beat >= kDrop;
-    if (!playing || (beat >= kBuild && beat < kDrop - 8)) continue;
+    if (beat < 8 || (beat >= a.build && beat < a.drop - 8)) continue;
     const int* chord = kChords[bar % 4];
+    int lift = beat >= a.leadLift && beat < a.fade ? 12 : 0;
     for (int step = 0; step < 16; ++step) {
-      int tone = chord[kPattern[step % 8]] + (step >= 8 ? 12 : 0) + 12;
+      int tone = chord[kPattern[step % 8]] + (step >= 8 ? 12 : 0) + 12 + lift;
       double start = beat + step * 0.25;
-      double gain = (beat < kBuild ? 0.06 : 0.11) * Level(start);
+      double gain = (beat < a.build ? 0.06 : 0.11) * Level(a, start);
       mix.Add(start, 0.35, gain, step % 2 ? 0.4 : -0.4, Pluck(Note(tone)));
       // An echo three sixteenths later, quieter, on the other side.
       mix.Add(start + 0.75, 0.35, gain * 0.4, step % 2 ? -0.5 : 0.5, Pluck(Note(tone)));
@@ -166,8 +169,8 @@ void Lead(Mix& mix) {
 }
 
 // A noise sweep rising into each drop.
-void Risers(Mix& mix) {
-  for (double drop : {kDrop, kDrop2}) {
+void Risers(Mix& mix, const Arrangement& a) {
+  for (double drop : {a.drop, a.drop2}) {
     double length = 8 * kSecondsPerBeat;
     double state = 0;
     mix.Add(drop - 8, length, 0.25, 0, [=](double t) mutable {
@@ -180,18 +183,18 @@ void Risers(Mix& mix) {
 }
 
 // Ducks everything but the kick a little on each drop beat, then limits.
-void Master(Mix& mix) {
+void Master(Mix& mix, const Arrangement& a) {
   double peak = 0;
   for (size_t i = 0; i < mix.left.size(); ++i) {
     double beat = i / (kSecondsPerBeat * kSampleRate);
     double since = (beat - std::floor(beat)) * kSecondsPerBeat;
-    bool drop = (beat >= kDrop && beat < kBreakdown) || (beat >= kDrop2 && beat < kFinale);
+    bool drop = (beat >= a.drop && beat < a.breakdown) || (beat >= a.drop2 && beat < a.finale);
     double duck = drop ? 1 - 0.35 * std::exp(-since * 10) : 1;
     mix.left[i] = static_cast<float>(std::tanh(mix.left[i] * duck * 1.2));
     mix.right[i] = static_cast<float>(std::tanh(mix.right[i] * duck * 1.2));
     peak = std::max({peak, std::fabs(double(mix.left[i])), std::fabs(double(mix.right[i]))});
   }
-  float scale = static_cast<float>(0.95 / std::max(peak, 1e-6));
+  float scale = static_cast<float>(a.peak / std::max(peak, 1e-6));
   for (size_t i = 0; i < mix.left.size(); ++i) {
     mix.left[i] *= scale;
     mix.right[i] *= scale;
@@ -200,15 +203,22 @@ void Master(Mix& mix) {
 
 }  // namespace
 
-std::vector<float> Render() {
-  size_t frames = static_cast<size_t>(kBeats * kSecondsPerBeat * kSampleRate);
+const Arrangement kLattice{32, 64, 128, 160, 160, 224, 224 + 16, 224, 256, 256, 0.95};
+// The showcase: a longer breakdown with its own build, a second drop twice
+// as long whose lead climbs an octave halfway, a finale at full strength and
+// an outro that fades with the pads.
+// Peaks stay below 0.8, so the encoded file's true peak stays under -1 dBTP.
+const Arrangement kShowcase{32, 64, 128, 176, 192, 288, 352, 240, 352, 384, 0.8};
+
+std::vector<float> Render(const Arrangement& a) {
+  size_t frames = static_cast<size_t>(a.beats * kSecondsPerBeat * kSampleRate);
   Mix mix(frames);
-  Pads(mix);
-  Drums(mix);
-  Bassline(mix);
-  Lead(mix);
-  Risers(mix);
-  Master(mix);
+  Pads(mix, a);
+  Drums(mix, a);
+  Bassline(mix, a);
+  Lead(mix, a);
+  Risers(mix, a);
+  Master(mix, a);
   std::vector<float> interleaved(frames * 2);
   for (size_t i = 0; i < frames; ++i) {
     interleaved[2 * i] = mix.left[i];
@@ -242,7 +252,8 @@ bool EncodeMp3(const std::vector<float>& samples, const char* path) {
   int bytes = lame_encode_buffer_interleaved(lame, pcm.data(), frames, buffer.data(), static_cast<int>(buffer.size()));
   bool ok = bytes >= 0 && std::fwrite(buffer.data(), 1, static_cast<size_t>(bytes), file) == static_cast<size_t>(bytes);
   bytes = lame_encode_flush(lame, buffer.data(), static_cast<int>(buffer.size()));
-  ok = ok && bytes >= 0 && std::fwrite(buffer.data(), 1, static_cast<size_t>(bytes), file) == static_cast<size_t>(bytes);
+  ok =
+      ok && bytes >= 0 && std::fwrite(buffer.data(), 1, static_cast<size_t>(bytes), file) == static_cast<size_t>(bytes);
   lame_close(lame);
   return std::fclose(file) == 0 && ok;
 }

@@ -45,7 +45,23 @@ SHADER {
 }
 )";
 
+const char* const kBackdropVertex = R"(:name "backdrop vertex"
+:input vec3 aPosition
+:output vec2 vScreen
+:output vec3 vRay
+:global mat4 gCamera
+:global mat4 gProjection
+SHADER {
+  vScreen = aPosition.xy;
+  vec4 clip = vec4(aPosition.xy * 2.0 - 1.0, 0.9999, 1.0);
+  vec4 view = clip * inverse(gProjection);
+  vRay = transformDirection(inverse(gCamera), view.xyz / view.w);
+  gl_Position = clip;
+}
+)";
+
 constexpr float kNoCulling = 0.5f;
+constexpr float kNoBlending = 1.0f;
 constexpr float kAlphaBlending = 0.0f;
 
 }  // namespace
@@ -189,6 +205,15 @@ Id Builder::Pass(Id vertexStub, Id fragmentStub, float faceMode, float blending,
   document_.Set(id, "Face mode", faceMode);
   document_.Set(id, "Blending", blending);
   return id;
+}
+
+Id Builder::Backdrop(const std::string& source, const std::string& name, Id* fragment) {
+  if (!quad_) quad_ = Mesh(docbuilder::Quad(), "overlay quad");
+  if (!backdropVertex_) backdropVertex_ = Stub(kBackdropVertex, "backdrop vertex");
+  *fragment = Stub(source, name + " look");
+  Id material = document_.Add("Material", name);
+  document_.Connect(material, "Solid Pass", Pass(backdropVertex_, *fragment, kNoCulling, kNoBlending, name));
+  return Object(quad_, material, {0, 0, 0});
 }
 
 Id Builder::Overlay(const std::string& name, Id texture, V4 rect, V4 tint, Id opacity, float layoutAspect) {

@@ -52,12 +52,18 @@ class Builder {
   // A custom pass from stub texts; parameters are the stub slots to wire.
   Id Stub(const std::string& source, const std::string& name);
   Id Pass(Id vertexStub, Id fragmentStub, float faceMode, float blending, const std::string& name);
+  // A drawable covering the screen behind everything else, drawn by the
+  // fragment stub `source`, which reads vScreen (0 to 1 across the screen)
+  // and vRay (the world direction through the pixel). `fragment` receives
+  // the stub, whose parameters the caller sets.
+  Id Backdrop(const std::string& source, const std::string& name, Id* fragment);
   std::string ReadStub(const std::string& name) const;
 
  private:
   docbuilder::Document document_;
   std::string stubFolder_;
   Id quad_ = 0;
+  Id backdropVertex_ = 0;
 };
 
 }  // namespace production

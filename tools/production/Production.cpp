@@ -4,6 +4,7 @@
 
 #include "tools/docbuilder/Geometry.h"
 #include "tools/production/Builder.h"
+#include "tools/production/Scenery.h"
 
 namespace production {
 
@@ -13,7 +14,6 @@ namespace {
 constexpr float kIntro = 0, kBuild = 32, kDrop = 64, kBreakdown = 128, kDrop2 = 160, kFinale = 224, kEnd = 256;
 constexpr float kFaceCullFront = 0.0f, kFaceCullBack = 1.0f, kNoCulling = 0.5f;
 constexpr float kNoBlending = 1.0f, kAlphaBlending = 0.0f;
-constexpr int kPillarSide = 12;
 constexpr float kPi = 3.14159265f;
 
 SplineKey Linear(float time, float value) { return {time, value, true}; }
@@ -22,41 +22,6 @@ SplineKey Smooth(float time, float value) { return {time, value}; }
 float Hills(float x, float z) {
   return 2.5f * std::sin(x * 0.11f) * std::cos(z * 0.09f) + 1.2f * std::sin(x * 0.31f + z * 0.17f) +
          0.4f * std::cos(z * 0.53f - x * 0.23f);
-}
-
-std::string PillarVertex(bool shadow) {
-  std::string text = shadow ? ":name \"pillar shadow vertex\"\n" : ":name \"pillar vertex\"\n";
-  text += ":param float spacing\n:param float lift\n:param float wave\n:input vec3 aPosition\n";
-  if (!shadow) {
-    text +=
-        ":input vec2 aTexCoord\n:input vec3 aNormal\n:output vec3 vWorldPosition\n:output vec3 vNormal\n"
-        ":output vec2 vTexCoord\n:output vec4 vShadowCoord\n:output vec3 vEye\n:global mat4 gTransformation\n"
-        ":global mat4 gWorld\n:global mat4 gCamera\n";
-  }
-  text += ":global mat4 gSkylightTransformation\n";
-  text += R"(// Instances stand on a square grid; each rises on the beat by its own phase.
-SHADER {
-  const int side = )" +
-          std::to_string(kPillarSide) + R"(;
-  ivec2 cell = ivec2(gl_InstanceID % side, gl_InstanceID / side);
-  float seed = hash12(vec2(cell));
-  float height = 1.0 + seed * 2.0 + lift * (0.5 + 0.5 * sin(wave * PI * 0.5 + seed * 2.0 * PI));
-  vec2 offset = (vec2(cell) - float(side - 1) * 0.5) * spacing;
-  vec4 position = vec4(aPosition.x + offset.x, (aPosition.y + 1.0) * height, aPosition.z + offset.y, 1.0);
-)";
-  if (shadow) {
-    text += "  gl_Position = position * gSkylightTransformation;\n}\n";
-  } else {
-    text += R"(  vWorldPosition = (position * gWorld).xyz;
-  vNormal = transformDirection(gWorld, aNormal);
-  vTexCoord = aTexCoord * vec2(1.0, height);
-  vShadowCoord = position * gSkylightTransformation;
-  vEye = (vec4(0.0, 0.0, 0.0, 1.0) * inverse(gCamera)).xyz;
-  gl_Position = position * gTransformation;
-}
-)";
-  }
-  return text;
 }
 
 const char* const kFeedbackVertex = R"(:name "feedback vertex"
@@ -108,17 +73,6 @@ Assets MakeAssets(Builder& b) {
   a.title = b.Texture(docbuilder::TextImage("LATTICE", 8, 12), "RGBA32F", "title");
   a.credits = b.Texture(docbuilder::TextImage("CODE MUSIC PIXELS: THE LATTICE CREW", 3, 6), "RGBA8", "credits");
   return a;
-}
-
-// Texts are laid out for a 16:9 screen; the overlay keeps them in proportion
-// on any other.
-constexpr float kLayoutAspect = 16.0f / 9.0f;
-
-// Keeps a text's proportions on a 16:9 screen: rect is (x, y, width, height)
-// in clip space, centred on (x, y).
-V4 TextRect(float centerX, float centerY, float width, float pixelsWide, float pixelsHigh) {
-  float height = width * pixelsHigh / pixelsWide * kLayoutAspect;
-  return {centerX - width / 2, centerY - height / 2, width, height};
 }
 
 // Dawn: rolling hills with spheres bobbing over them; the camera drifts in.

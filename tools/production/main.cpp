@@ -1,4 +1,4 @@
-// Writes "loading.qmx" and "demo.qmx" into a folder.
+// Writes "loading.qmx" and "demo.qmx" of a production into a folder.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -7,14 +7,18 @@
 #include "tools/production/Production.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s STUB_FOLDER OUTPUT_FOLDER\n", argv[0]);
+  const std::string which = argc == 4 ? argv[3] : "";
+  if (which != "lattice" && which != "showcase") {
+    std::fprintf(stderr, "usage: %s STUB_FOLDER OUTPUT_FOLDER lattice|showcase\n", argv[0]);
     return 2;
   }
   try {
-    std::string output = argv[2];
-    std::ofstream(output + "/loading.qmx", std::ios::binary) << MakeLoadingDocument(argv[1]);
-    std::ofstream(output + "/demo.qmx", std::ios::binary) << MakeDemoDocument(argv[1]);
+    const std::string stubs = argv[1], output = argv[2];
+    const bool showcase = which == "showcase";
+    std::ofstream(output + "/loading.qmx", std::ios::binary)
+        << (showcase ? MakeShowcaseLoadingDocument(stubs) : MakeLoadingDocument(stubs));
+    std::ofstream(output + "/demo.qmx", std::ios::binary)
+        << (showcase ? MakeShowcaseDocument(stubs) : MakeDemoDocument(stubs));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 1;

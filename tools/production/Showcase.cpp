@@ -1,0 +1,455 @@
+// Spectrum, the production the player shows first: seven scenes, each with
+// its own palette and light, cut to 384 beats of music.
+#include <cmath>
+
+#include "tools/docbuilder/Geometry.h"
+#include "tools/production/Builder.h"
+#include "tools/production/Production.h"
+#include "tools/production/Scenery.h"
+
+namespace production {
+
+namespace {
+
+// The edit, in beats; the music's parts begin at the same beats.
+constexpr float kIntro = 0, kBuild = 32, kDrop = 64, kBreakdown = 128, kBuild2 = 176, kDrop2 = 192, kFinale = 288,
+                kEnd = 384;
+constexpr float kFaceCullFront = 0.0f, kFaceCullBack = 1.0f, kNoCulling = 0.5f;
+constexpr float kNoBlending = 1.0f, kAlphaBlending = 0.0f;
+constexpr float kPi = 3.14159265f;
+constexpr int kTitleScale = 20, kTitlePadding = 24;
+constexpr int kCreditsScale = 8, kCreditsPadding = 12;
+constexpr int kGlyphAdvance = 6, kGlyphHeight = 7;
+
+SplineKey Linear(float time, float value) { return {time, value, true}; }
+SplineKey Smooth(float time, float value) { return {time, value}; }
+
+float Dunes(float x, float z) {
+  return 3.0f * std::sin(x * 0.09f) * std::cos(z * 0.07f) + 1.4f * std::sin(x * 0.27f + z * 0.19f) +
+         0.5f * std::cos(z * 0.47f - x * 0.21f);
+}
+
+// A colour of the rainbow, hue from 0 to 1, fully saturated.
+V4 Hue(float hue) {
+  auto channel = [hue](float offset) {
+    float x = std::fabs(std::fmod(hue * 6 + offset, 6.0f) - 3) - 1;
+    return std::fmin(std::fmax(x, 0.0f), 1.0f);
+  };
+  return {channel(0), channel(4), channel(2), 1};
+}
+
+// A gradient sky with a sun; "stripes" cuts bands into the lower half of
+// the sun, as on a synthwave poster. Alpha carries the sun's glow.
+const char* const kSkyFragment = R"(:name "sky"
+:param vec3 zenith
+:param vec3 horizon
+:param vec3 ground
+:param vec3 sunDirection
+:param vec3 sunColor
+:param float sunSize
+:param float stripes
+:input vec2 vScreen
+:input vec3 vRay
+:output vec4 GBufferTargetA
+SHADER {
+  vec3 d = normalize(vRay);
+  vec3 color = mix(horizon, zenith, pow(saturate(d.y), 0.55));
+  color = mix(color, ground, smoothstep(0.0, 0.2, -d.y));
+  vec3 toSun = normalize(sunDirection);
+  float s = max(dot(d, toSun), 0.0);
+  float edge = cos(max(sunSize, 0.001));
+  float disc = smoothstep(edge, edge + 0.0015, s);
+  if (stripes > 0.0) {
+    // Bands below the sun's centre, softened by their own width on screen.
+    float x = (toSun.y - d.y) * stripes;
+    float w = fwidth(x);
+    float band = smoothstep(0.35 - w, 0.35 + w, fract(x)) * smoothstep(0.0, 0.2, x) + step(x, 0.0);
+    disc *= saturate(band);
+  }
+  color = mix(color, sunColor, disc) + sunColor * pow(s, 40.0) * 0.35;
+  GBufferTargetA = vec4(color, 1.0 - disc * 0.7);
+}
+)";
+
+// The classic demo tunnel: a checkerboard tube flying past, dark in its
+// depth and lit by a pulse from its far end. Squares smaller than a pixel
+// fade to their mean, so the far end never shimmers.
+const char* const kTunnelFragment = R"(:name "tunnel"
+:param float travel
+:param float twist
+:param float pulse
+:param vec3 colorA
+:param vec3 colorB
+:input vec2 vScreen
+:global vec2 gRenderTargetSize
+:output vec4 GBufferTargetA
+
+// 1 on the first half of each unit, 0 on the second, edges a pixel wide.
+float squares(float x) {
+  float w = fwidth(x);
+  float edge = smoothstep(0.25 - w, 0.25 + w, abs(fract(x) - 0.5));
+  return mix(edge, 0.5, saturate(w * 2.0 - 0.5));
+}
+
+SHADER {
+  vec2 p = (vScreen - 0.5) * vec2(gRenderTargetSize.x / gRenderTargetSize.y, 1.0);
+  float r = max(length(p), 0.002);
+  float depth = 0.6 / r;
+  float along = depth + travel;
+  float around = atan(p.y, p.x) * 8.0 / PI + twist;
+  float checker = abs(squares(along) - squares(around * 0.5));
+  vec3 color = mix(colorA, colorB, checker);
+  float near = exp(-depth * 0.12);
+  color = color * near + colorB * (0.25 + 0.6 * pulse) * (1.0 - near);
+  GBufferTargetA = vec4(color, 1.0 - 0.6 * saturate(pulse * (1.0 - near)));
+}
+)";
+
+// A kaleidoscope of plasma in a cosine palette, six mirrored wedges.
+const char* const kKaleidoscopeFragment = R"(:name "kaleidoscope"
+:param float time
+:param float pulse
+:param float hueShift
+:input vec2 vScreen
+:global vec2 gRenderTargetSize
+:output vec4 GBufferTargetA
+SHADER {
+  vec2 p = (vScreen - 0.5) * vec2(gRenderTargetSize.x / gRenderTargetSize.y, 1.0) * 2.4;
+  float r = length(p);
+  float wedge = PI / 6.0;
+  float a = mod(atan(p.y, p.x), 2.0 * wedge);
+  a = abs(a - wedge);
+  vec2 q = r * vec2(cos(a), sin(a));
+  float v = sin(q.x * 5.0 + time) + sin(q.y * 7.0 - time * 1.3) + sin((q.x + q.y) * 4.0 + time * 0.7) +
+            sin(r * 6.0 - time * 2.0);
+  vec3 color = 0.5 + 0.5 * cos(2.0 * PI * (v * 0.12 + hueShift + vec3(0.0, 0.33, 0.67)));
+  color *= 0.45 + 0.4 * smoothstep(1.8, 0.2, r) + pulse * 0.2;
+  GBufferTargetA = vec4(color, 1.0 - saturate(pulse * 0.4));
+}
+)";
+
+struct Assets {
+  Id dunes, sphere, smallSphere, ring, bigRing, pillar, floor;
+  Id sand, neonGrid, tealGrid, title, credits;
+};
+
+Assets MakeAssets(Builder& b) {
+  Assets a{};
+  a.dunes = b.Mesh(docbuilder::Terrain(90, 72, Dunes), "dunes");
+  a.sphere = b.Mesh(docbuilder::Sphere(3, 32, 16), "sphere");
+  a.smallSphere = b.Mesh(docbuilder::Sphere(1.4f, 24, 12), "small sphere");
+  a.ring = b.Mesh(docbuilder::Torus(8, 0.8f, 64, 12), "ring");
+  a.bigRing = b.Mesh(docbuilder::Torus(16, 1.2f, 96, 12), "big ring");
+  a.pillar = b.Mesh(docbuilder::Box({0.9f, 1, 0.9f}), "pillar");
+  a.floor = b.Mesh(docbuilder::Terrain(400, 1, [](float, float) { return 0.0f; }), "floor");
+  a.sand = b.Texture(docbuilder::NoiseImage(128, 5, 4, {0.55f, 0.3f, 0.5f}, {1.0f, 0.75f, 0.7f}, 11), "RGBA8", "sand");
+  a.neonGrid = b.Texture(docbuilder::GridGlowImage(64, 4, {1.6f, 0.25f, 1.3f}, 3.0f), "RGBA16F", "neon grid");
+  a.tealGrid = b.Texture(docbuilder::GridGlowImage(64, 4, {0.1f, 1.2f, 1.1f}, 2.0f), "RGBA16F", "teal grid");
+  a.title = b.Texture(docbuilder::TextImage("SPECTRUM", kTitleScale, kTitlePadding), "RGBA8", "title");
+  a.credits = b.Texture(docbuilder::TextImage("CODE MUSIC PIXELS: THE LATTICE CREW", kCreditsScale, kCreditsPadding),
+                        "RGBA8", "credits");
+  return a;
+}
+
+struct Sky {
+  V3 zenith, horizon, ground, sunDirection, sunColor;
+  float sunSize = 0.06f;
+  float stripes = 0;
+};
+
+Id SkyDrawable(Builder& b, const Sky& sky, const std::string& name) {
+  Id fragment = 0;
+  Id drawable = b.Backdrop(kSkyFragment, name, &fragment);
+  b.Doc().Set(fragment, "zenith", sky.zenith);
+  b.Doc().Set(fragment, "horizon", sky.horizon);
+  b.Doc().Set(fragment, "ground", sky.ground);
+  b.Doc().Set(fragment, "sunDirection", sky.sunDirection);
+  b.Doc().Set(fragment, "sunColor", sky.sunColor);
+  b.Doc().Set(fragment, "sunSize", sky.sunSize);
+  b.Doc().Set(fragment, "stripes", sky.stripes);
+  return drawable;
+}
+
+void Light(Builder& b, Id scene, V3 color, float ambient) {
+  Id light = b.Doc().Add("Vec3", "light colour");
+  b.Doc().Vec3Value(light, color);
+  b.Doc().Drive(scene, "Skylight color", light, V3{1, 1, 1});
+  b.Doc().Set(scene, "Ambient factor", ambient);
+}
+
+// Daybreak: violet dunes under an orange dawn, gold spheres bobbing over them.
+Id DaybreakScene(Builder& b, const Assets& a) {
+  std::vector<Id> drawables{SkyDrawable(
+      b, {{0.12f, 0.05f, 0.38f}, {0.85f, 0.3f, 0.12f}, {0.3f, 0.1f, 0.25f}, {0, 0.12f, -1}, {1.0f, 0.75f, 0.4f}, 0.07f},
+      "dawn sky")};
+  drawables.push_back(b.Object(a.dunes, b.Solid({0.8f, 0.35f, 0.75f, 1}, 0, 0.15f, a.sand, 3), {0, -4, 0}));
+  constexpr int kSpheres = 8;
+  for (int i = 0; i < kSpheres; ++i) {
+    float angle = i * 2 * kPi / kSpheres;
+    Id bob = b.NoisyCurve({Smooth(0, 5 + i * 0.5f), Smooth(32, 8 + i * 0.5f)}, 1.5f, 3 + i * 0.4f, "bob");
+    Id sphere = b.Object(a.sphere, b.Solid({1.0f, 0.5f + i * 0.05f, 0.05f, 1}, 0.2f, 0.8f), {0, 0, 0}, {0, 0, 0}, 0.5f);
+    b.Doc().Drive(sphere, "Move", b.Vector(b.Float(std::cos(angle) * 16), bob, b.Float(std::sin(angle) * 16)));
+    drawables.push_back(sphere);
+  }
+  Id camera = b.Camera(b.Curve({Smooth(0, 80), Smooth(32, 42)}), b.Curve({Smooth(0, 0.1f), Smooth(32, 0.28f)}),
+                       b.Curve({Linear(0, -0.5f), Linear(32, 0.4f)}), {0, 4, 0});
+  Id scene = b.Scene("Daybreak", camera, drawables, {0.0f, 0.45f, -1.0f});
+  Light(b, scene, {1.0f, 0.75f, 0.55f}, 0.35f);
+  b.Doc().Set(scene, "Shadow map size", V3{80, 80, 90});
+  return scene;
+}
+
+// Neon: cyan pillars stepping up with the beat on a magenta grid, under a
+// striped sun.
+Id NeonScene(Builder& b, const Assets& a) {
+  Id vertex = b.Stub(PillarVertex(false), "pillar vertex");
+  Id shadowVertex = b.Stub(PillarVertex(true), "pillar shadow vertex");
+  Id fragment = b.Stub(b.ReadStub("material/solid/solidPass-fragment"), "pillar surface");
+  Id shadowFragment = b.Stub(b.ReadStub("material/solid/shadowPass-fragment"), "pillar shadow");
+  Id spacing = b.Float(3.4f, "pillar spacing");
+  Id lift = b.SteppedCurve({Linear(0, 0), Linear(32, 9)}, 1.0f, "stepping lift");
+  Id wave = b.Curve({Linear(0, 0), Linear(32, 32)}, "wave");
+  for (Id stub : {vertex, shadowVertex}) {
+    b.Doc().Drive(stub, "spacing", spacing);
+    b.Doc().Drive(stub, "lift", lift);
+    b.Doc().Drive(stub, "wave", wave);
+  }
+  b.Doc().Set(fragment, "baseColor", V4{0.05f, 0.6f, 1.0f, 1});
+  b.Doc().Set(fragment, "specular", 0.6f);
+  b.Doc().Drive(fragment, "emissive", b.SpikyCurve({Smooth(0, 0.05f)}, {1, 0.35f, 0.4f, 2}, "pillar pulse"));
+  Id material = b.Doc().Add("Material", "pillars");
+  b.Doc().Connect(material, "Solid Pass", b.Pass(vertex, fragment, kFaceCullFront, kNoBlending, "pillars"));
+  b.Doc().Connect(material, "Shadow Pass",
+                  b.Pass(shadowVertex, shadowFragment, kFaceCullBack, kAlphaBlending, "pillar shadows"));
+  Id pillars = b.Object(a.pillar, material, {0, 0, 0});
+  b.Doc().Set(pillars, "Instances", static_cast<float>(kPillarSide * kPillarSide));
+  Id floor = b.Object(a.floor, b.Solid({0.35f, 0.1f, 0.45f, 1}, 0.15f, 0.3f, a.neonGrid, 8), {0, 0, 0});
+  Id sky = SkyDrawable(b,
+                       {{0.03f, 0.01f, 0.16f},
+                        {0.7f, 0.08f, 0.4f},
+                        {0.12f, 0.01f, 0.16f},
+                        {0, 0.14f, -1},
+                        {1.0f, 0.5f, 0.08f},
+                        0.2f,
+                        25},
+                       "neon sky");
+  Id camera = b.Camera(b.Curve({Smooth(0, 75), Smooth(32, 48)}), b.Curve({Smooth(0, 0.08f), Smooth(32, 0.35f)}),
+                       b.Curve({Linear(0, -0.3f), Linear(32, 0.3f)}), {0, 6, 0});
+  Id scene = b.Scene("Neon", camera, {sky, floor, pillars}, {0.3f, 0.8f, -0.6f});
+  Light(b, scene, {1.0f, 0.6f, 0.9f}, 0.35f);
+  b.Doc().Set(scene, "Shadow map size", V3{50, 50, 60});
+  return scene;
+}
+
+// Rings: rings of four colours flaring on every kick over a teal grid, with
+// a shaking camera.
+Id RingsScene(Builder& b, const Assets& a, float yaw, const std::string& name) {
+  Id pulse = b.SpikyCurve({Smooth(0, 0.05f)}, {1, 0.7f, 0.5f, 2}, "kick pulse");
+  const V4 colors[4] = {
+      {1.0f, 0.35f, 0.02f, 1}, {0.95f, 0.05f, 0.5f, 1}, {1.0f, 0.85f, 0.05f, 1}, {0.2f, 0.9f, 0.15f, 1}};
+  std::vector<Id> drawables{SkyDrawable(
+      b, {{0.01f, 0.05f, 0.25f}, {0.0f, 0.4f, 0.5f}, {0.0f, 0.1f, 0.14f}, {0.3f, 0.5f, -1}, {0.5f, 0.9f, 0.8f}},
+      name + " sky")};
+  for (int i = 0; i < 4; ++i) {
+    Id material = b.Solid(colors[i], 0.3f, 0.9f);
+    b.Doc().Drive(material, "emissive", pulse);
+    Id ring = b.Object(i % 2 ? a.ring : a.bigRing, material, {0, 10, 0});
+    Id spin = b.Curve({Linear(0, i * 0.7f), Linear(64, i * 0.7f + (i % 2 ? 12 : -9))}, "spin");
+    Id tilt = b.Curve({Linear(0, 0.4f * i), Linear(64, 0.4f * i + 6)}, "tilt");
+    b.Doc().Drive(ring, "Rotate", b.Vector(tilt, spin, 0));
+    drawables.push_back(ring);
+  }
+  Id core = b.Object(a.sphere, b.Solid({1, 0.8f, 0.9f, 1}, 0.9f, 0.3f), {0, 10, 0});
+  b.Doc().Drive(core, "Scale", b.SpikyCurve({Smooth(0, 0)}, {1, 0.6f, 0.4f, 3}, "core beat"));
+  drawables.push_back(core);
+  drawables.push_back(b.Object(a.floor, b.Solid({0.05f, 0.3f, 0.35f, 1}, 0.15f, 0.5f, a.tealGrid, 8), {0, -6, 0}));
+  Id camera = b.Camera(b.Curve({Smooth(0, 55), Smooth(64, 42)}), b.Curve({Smooth(0, 0.3f), Smooth(64, 0.15f)}),
+                       b.Curve({Linear(0, yaw), Linear(64, yaw + 2.5f)}), {0, 10, 0});
+  b.Doc().Drive(camera, "Shake", b.SpikyCurve({Smooth(0, 0.05f)}, {2, 0.5f, 0.5f, 3}, "snare shake"));
+  Id clipTime = b.Doc().Add("Scene Time", "ring time");
+  b.Doc().Drive(camera, "ShakeTime", clipTime);
+  b.Doc().Set(camera, "ShakeSpeed", 3.0f);
+  Id scene = b.Scene(name, camera, drawables, {-0.3f, 1.0f, 0.5f});
+  Light(b, scene, {0.8f, 1.0f, 1.0f}, 0.25f);
+  b.Doc().Set(scene, "Shadow map size", V3{40, 40, 60});
+  return scene;
+}
+
+// Garden: a row of spheres in every hue of the rainbow, sharp only where
+// the focus travels through them, under a green evening sky.
+Id GardenScene(Builder& b, const Assets& a) {
+  std::vector<Id> drawables{SkyDrawable(
+      b, {{0.0f, 0.22f, 0.32f}, {0.45f, 0.75f, 0.12f}, {0.05f, 0.2f, 0.1f}, {0.2f, 0.25f, -1}, {1.0f, 0.85f, 0.4f}},
+      "garden sky")};
+  Id row = b.Object(0, 0, {0, 0, 0});
+  b.Doc().Drive(row, "Rotate", b.Vector(0, b.Curve({Linear(0, 0), Linear(48, 1.2f)}, "row turn"), 0));
+  constexpr int kSpheres = 14;
+  for (int i = 0; i < kSpheres; ++i) {
+    Id sphere = b.Object(a.smallSphere, b.Solid(Hue(static_cast<float>(i) / kSpheres), 0.25f, 0.9f),
+                         {(i % 2 ? 4.0f : -4.0f), 2 + 1.5f * std::sin(i * 0.9f), -7.0f * i + 24});
+    b.Doc().Set(sphere, "Scale", 1.0f);
+    b.Doc().Append(row, "Children", sphere);
+  }
+  drawables.push_back(row);
+  drawables.push_back(b.Object(a.floor, b.Solid({0.1f, 0.45f, 0.3f, 1}, 0, 0.3f, a.sand, 4), {0, -3, 0}));
+  Id camera = b.Camera(b.Float(32), b.Float(0.12f), b.Float(0.2f), {0, 2, 0});
+  Id scene = b.Scene("Garden", camera, drawables, {0.2f, 1.0f, -0.4f});
+  b.Doc().Set(scene, "DOF enabled", 1.0f);
+  b.Doc().Drive(scene, "DOF focus distance",
+                b.Curve({Smooth(0, 12), Smooth(16, 60), Smooth(32, 25), Smooth(48, 45)}, "focus"));
+  b.Doc().Set(scene, "DOF blur", 6.0f);
+  Light(b, scene, {1.0f, 0.95f, 0.8f}, 0.35f);
+  return scene;
+}
+
+// Tunnel: flying down a striped tube that speeds up into the second drop.
+Id TunnelScene(Builder& b, V3 colorA, V3 colorB, const std::string& name) {
+  Id fragment = 0;
+  Id tube = b.Backdrop(kTunnelFragment, name, &fragment);
+  b.Doc().Drive(fragment, "travel", b.Curve({Smooth(0, 0), Smooth(16, 20), Linear(112, 140)}, "travel"));
+  b.Doc().Drive(fragment, "twist", b.Curve({Linear(0, 0), Linear(112, 30)}, "twist"));
+  b.Doc().Drive(fragment, "pulse", b.SpikyCurve({Smooth(0, 0)}, {1, 0.9f, 0.5f, 2}, "tunnel pulse"));
+  b.Doc().Set(fragment, "colorA", colorA);
+  b.Doc().Set(fragment, "colorB", colorB);
+  Id camera = b.Doc().Add("Camera", name + " camera");
+  Id scene = b.Doc().Add("Scene", name);
+  b.Doc().Connect(scene, "Camera", camera);
+  b.Doc().Append(scene, "Drawables", tube);
+  return scene;
+}
+
+// Kaleidoscope: six mirrored wedges of plasma, turning through the hues.
+Id KaleidoscopeScene(Builder& b) {
+  Id fragment = 0;
+  Id plasma = b.Backdrop(kKaleidoscopeFragment, "kaleidoscope", &fragment);
+  b.Doc().Drive(fragment, "time", b.Curve({Linear(0, 0), Linear(96, 60)}, "plasma time"));
+  b.Doc().Drive(fragment, "pulse", b.SpikyCurve({Smooth(0, 0)}, {1, 1.0f, 0.4f, 2}, "plasma pulse"));
+  b.Doc().Drive(fragment, "hueShift", b.Curve({Linear(0, 0), Linear(96, 2)}, "hue shift"));
+  Id camera = b.Doc().Add("Camera", "kaleidoscope camera");
+  Id scene = b.Doc().Add("Scene", "Kaleidoscope");
+  b.Doc().Connect(scene, "Camera", camera);
+  b.Doc().Append(scene, "Drawables", plasma);
+  return scene;
+}
+
+// Sunset: a golden ring over the dunes at dusk, turning with the movie's
+// clock while the camera rises away for the credits and the fade.
+Id SunsetScene(Builder& b, const Assets& a) {
+  Id movieTime = b.Doc().Add("Global Time", "movie time");
+  std::vector<Id> drawables{SkyDrawable(
+      b,
+      {{0.22f, 0.04f, 0.35f}, {0.85f, 0.22f, 0.06f}, {0.25f, 0.05f, 0.15f}, {0, 0.06f, -1}, {1.0f, 0.6f, 0.25f}, 0.1f},
+      "sunset sky")};
+  drawables.push_back(b.Object(a.dunes, b.Solid({0.9f, 0.35f, 0.45f, 1}, 0, 0.2f, a.sand, 3), {0, -6, 0}));
+  Id ring = b.Object(a.bigRing, b.Solid({1, 0.65f, 0.1f, 1}, 0.3f, 0.6f), {0, 12, 0});
+  b.Doc().Drive(ring, "Rotate", b.Vector(b.Float(0.5f), movieTime, 0));
+  drawables.push_back(ring);
+  Id glow = b.SpikyCurve({Smooth(0, 0.4f), Smooth(48, 1.2f), Smooth(64, 0.3f)}, {1, 1.5f, 0.5f, 2}, "finale pulse");
+  Id center = b.Solid({1, 0.85f, 0.5f, 1}, 1, 0.5f);
+  b.Doc().Drive(center, "emissive", glow);
+  drawables.push_back(b.Object(a.sphere, center, {0, 12, 0}));
+  Id camera = b.Camera(b.Curve({Smooth(0, 45), Smooth(64, 95), Smooth(96, 160)}),
+                       b.Curve({Smooth(0, 0.08f), Smooth(64, 0.25f), Smooth(96, 0.45f)}),
+                       b.Curve({Linear(0, -0.4f), Linear(96, 0.8f)}), {0, 8, 0});
+  Id scene = b.Scene("Sunset", camera, drawables, {0.0f, 0.35f, -1.0f});
+  Light(b, scene, {1.0f, 0.65f, 0.45f}, 0.3f);
+  b.Doc().Set(scene, "Shadow map size", V3{70, 70, 90});
+  return scene;
+}
+
+V4 TitleRect(const std::string& text, int scale, int padding, float centerY, float width) {
+  float wide = static_cast<float>(text.size() * kGlyphAdvance * scale + 2 * padding);
+  float high = static_cast<float>(kGlyphHeight * scale + 2 * padding);
+  return TextRect(0, centerY, width, wide, high);
+}
+
+}  // namespace
+
+}  // namespace production
+
+std::string MakeShowcaseDocument(const std::string& stubFolder) {
+  using namespace production;
+  Builder b(stubFolder);
+  Assets a = MakeAssets(b);
+  Id daybreak = DaybreakScene(b, a);
+  Id neon = NeonScene(b, a);
+  Id rings = RingsScene(b, a, 0.0f, "Rings");
+  Id ringsAside = RingsScene(b, a, 2.2f, "Rings, other side");
+  Id garden = GardenScene(b, a);
+  Id tunnel = TunnelScene(b, {0.9f, 0.1f, 0.5f}, {0.1f, 0.6f, 1.0f}, "Tunnel");
+  Id kaleidoscope = KaleidoscopeScene(b);
+  Id sunset = SunsetScene(b, a);
+
+  Id title =
+      b.Overlay("Title", a.title, TitleRect("SPECTRUM", kTitleScale, kTitlePadding, 0.1f, 1.3f), {1, 0.97f, 0.9f, 1},
+                b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(18, 1), Smooth(24, 0)}, "title fade"), kLayoutAspect);
+  Id credits =
+      b.Overlay("Credits", a.credits,
+                TitleRect("CODE MUSIC PIXELS: THE LATTICE CREW", kCreditsScale, kCreditsPadding, -0.72f, 1.5f),
+                {1, 0.95f, 0.85f, 1},
+                b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(40, 1), Smooth(48, 0)}, "credits fade"), kLayoutAspect);
+  Id fadeOut =
+      b.Overlay("Fade to black", 0, {-1, -1, 2, 2}, {0, 0, 0, 1}, b.Curve({Smooth(0, 0), Smooth(24, 1)}, "fade out"));
+  Id flash =
+      b.Overlay("Flash", 0, {-1, -1, 2, 2}, {1, 1, 1, 1}, b.Curve({Linear(0, 0.8f), Linear(1, 0)}, "flash decay"));
+
+  std::vector<Id> clips;
+  auto clip = [&](const std::string& name, Id scene, float start, float length, int track, bool clear = true) {
+    Id id = b.Clip(name, scene, start, length, track, clear);
+    clips.push_back(id);
+    return id;
+  };
+  auto overlay = [&](const std::string& name, Id scene, float start, float length) {
+    Id id = clip(name, scene, start, length, 7, false);
+    b.Doc().Set(id, "After postprocess", 1.0f);
+    return id;
+  };
+
+  clip("Daybreak", daybreak, kIntro, kBuild - kIntro, 0);
+  overlay("Title", title, 4, 26);
+  clip("Neon", neon, kBuild, kDrop - kBuild, 0);
+  overlay("Drop flash", flash, kDrop, 2);
+  clip("Rings", rings, kDrop, kBreakdown - kDrop, 0);
+  for (float start = kDrop + 8; start < kBreakdown; start += 16) clip("Rings cut", ringsAside, start, 8, 1);
+  clip("Garden", garden, kBreakdown, kBuild2 - kBreakdown, 0);
+  clip("Tunnel", tunnel, kBuild2, kDrop2 - kBuild2, 0);
+  overlay("Second drop flash", flash, kDrop2, 2);
+  // The second drop cuts every eight beats through four scenes, with an
+  // accent of the rings two beats before each cut.
+  const Id cycle[4] = {kaleidoscope, tunnel, neon, rings};
+  for (float start = kDrop2; start < kFinale; start += 8) {
+    int step = static_cast<int>((start - kDrop2) / 8);
+    clip("Drop cut", cycle[step % 4], start, 8, 0);
+    clip("Drop accent", ringsAside, start + 6, 2, 2);
+  }
+  overlay("Finale flash", flash, kFinale, 2);
+  clip("Sunset", sunset, kFinale, kEnd - kFinale, 0);
+  // Each clip after post-processing blends the picture anew, which would
+  // erase an earlier one's fade: the credits are gone before the fade begins.
+  overlay("Credits", credits, kFinale + 8, 48);
+  b.Doc().Set(overlay("Fade to black", fadeOut, kEnd - 24, 24), "Track", 6.0f);
+
+  Id movie = b.Doc().Add("Movie", "Spectrum");
+  for (Id id : clips) b.Doc().Append(movie, "clips", id);
+  Id properties = b.Doc().Add("Properties");
+  b.Doc().Set(properties, "BPM", kBpm);
+  b.Doc().Add("String", "credits: code, music and pixels by the Lattice crew");
+  return b.Finish(movie, properties);
+}
+
+std::string MakeShowcaseLoadingDocument(const std::string& stubFolder) {
+  using namespace production;
+  Builder b(stubFolder);
+  Id title = b.Texture(docbuilder::TextImage("SPECTRUM", kTitleScale, kTitlePadding), "RGBA8", "title");
+  Id loading = b.Texture(docbuilder::TextImage("LOADING", 4, 8), "RGBA8", "loading");
+  Id titleScene = b.Overlay("Title", title, TitleRect("SPECTRUM", kTitleScale, kTitlePadding, 0.1f, 1.3f),
+                            {1, 0.97f, 0.9f, 1}, b.Float(1), kLayoutAspect);
+  Id loadingScene = b.Overlay("Loading", loading, TitleRect("LOADING", 4, 8, -0.6f, 0.3f), {0.6f, 0.7f, 0.8f, 1},
+                              b.Float(1), kLayoutAspect);
+  Id movie = b.Doc().Add("Movie", "Loading");
+  b.Doc().Append(movie, "clips", b.Clip("Title", titleScene, 0, 1, 0));
+  b.Doc().Append(movie, "clips", b.Clip("Loading", loadingScene, 0, 1, 1, false));
+  Id properties = b.Doc().Add("Properties");
+  b.Doc().Set(properties, "BPM", kBpm);
+  return b.Finish(movie, properties);
+}
