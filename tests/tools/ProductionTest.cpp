@@ -99,6 +99,83 @@ TEST(Production, TextKeepsItsProportionsOnScreensOfAnyAspect) {
   }
 }
 
+// Hasler and Suesstrunk's colourfulness of an RGBA picture: about 15 for a
+// dull picture, above 40 for a colourful one.
+double Colourfulness(const std::vector<uint8_t>& rgba) {
+  double sum[2] = {0, 0}, squares[2] = {0, 0};
+  const size_t count = rgba.size() / 4;
+  for (size_t i = 0; i < count; ++i) {
+    double r = rgba[i * 4], g = rgba[i * 4 + 1], b = rgba[i * 4 + 2];
+    const double opponents[2] = {r - g, 0.5 * (r + g) - b};
+    for (int k = 0; k < 2; ++k) sum[k] += opponents[k], squares[k] += opponents[k] * opponents[k];
+  }
+  double mean[2], deviation[2];
+  for (int k = 0; k < 2; ++k) {
+    mean[k] = sum[k] / count;
+    deviation[k] = std::sqrt(std::max(0.0, squares[k] / count - mean[k] * mean[k]));
+  }
+  return std::hypot(deviation[0], deviation[1]) + 0.3 * std::hypot(mean[0], mean[1]);
+}
+
+std::vector<double> MeanColour(const std::vector<uint8_t>& rgba) {
+  std::vector<double> mean(3, 0.0);
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    for (int k = 0; k < 3; ++k) mean[k] += rgba[i + k];
+  }
+  for (double& channel : mean) channel /= static_cast<double>(rgba.size() / 4);
+  return mean;
+}
+
+TEST(Showcase, LoadsWithoutAnErrorAndLastsItsMusic) {
+  SceneKit kit(64, 36);
+  LogCapture log;
+  Document* document = LoadDocumentFromText(MakeShowcaseDocument(ENGINE_STUBS_DIR));
+  Document* loading = LoadDocumentFromText(MakeShowcaseLoadingDocument(ENGINE_STUBS_DIR));
+  ASSERT_NE(document, nullptr);
+  ASSERT_NE(loading, nullptr);
+  EXPECT_EQ(document->movie.Get()->GetLength(), 384.0f);  // 384 beats of music
+  EXPECT_EQ(document->properties.Get()->bpm.GetValue(), 135.0f);
+  loading->movie.Get()->Draw(kit.Target(), 0.5f);
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  delete loading;
+  delete document;
+}
+
+// Every scene in the middle of its clip: colourful, compiled without an
+// error, and unlike every other scene; the last beat has faded to black.
+TEST(Showcase, EachSceneIsColourfulAndUnlikeTheOthersAndTheEndIsBlack) {
+  struct Moment {
+    const char* scene;
+    float beat;
+  };
+  const Moment moments[] = {{"Daybreak", 20}, {"Neon", 48},          {"Rings", 68},  {"Garden", 150},
+                            {"Tunnel", 184},  {"Kaleidoscope", 196}, {"Sunset", 320}};
+  constexpr double kColourful = 40;
+  constexpr double kUnlike = 20;  // mean colours this far apart, in 8-bit steps
+  SceneKit kit(160, 90);
+  LogCapture log;
+  Document* document = LoadDocumentFromText(MakeShowcaseDocument(ENGINE_STUBS_DIR));
+  ASSERT_NE(document, nullptr);
+  std::vector<std::vector<double>> means;
+  for (const Moment& moment : moments) {
+    document->movie.Get()->Draw(kit.Target(), moment.beat);
+    std::vector<uint8_t> picture = kit.ReadOutput();
+    EXPECT_GE(Colourfulness(picture), kColourful) << moment.scene;
+    means.push_back(MeanColour(picture));
+  }
+  for (size_t i = 0; i < means.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      double distance = std::hypot(means[i][0] - means[j][0], means[i][1] - means[j][1], means[i][2] - means[j][2]);
+      EXPECT_GE(distance, kUnlike) << moments[i].scene << " and " << moments[j].scene;
+    }
+  }
+  document->movie.Get()->Draw(kit.Target(), 383.95f);
+  std::vector<double> end = MeanColour(kit.ReadOutput());
+  EXPECT_LT(std::max({end[0], end[1], end[2]}), 3.0);
+  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  delete document;
+}
+
 TEST(DocumentBuilder, Base64RoundTripsThroughTheLoadersDecoder) {
   for (size_t length : {0, 1, 2, 3, 4, 5, 255}) {
     std::vector<uint8_t> bytes(length);
