@@ -60,9 +60,7 @@ SHADER {
 }
 )";
 
-constexpr float kNoCulling = 0.5f;
-constexpr float kNoBlending = 1.0f;
-constexpr float kAlphaBlending = 0.0f;
+constexpr int kOverlayTrack = 7;
 
 }  // namespace
 
@@ -190,6 +188,24 @@ Id Builder::Clip(const std::string& name, Id scene, float startBeat, float lengt
   document_.Set(id, "Clear color buffer", clear ? 1.0f : 0.0f);
   document_.Set(id, "Clear depth buffer", 1.0f);
   return id;
+}
+
+Id Builder::Cut(const std::string& name, Id scene, float startBeat, float lengthBeats, int track, bool clear) {
+  Id id = Clip(name, scene, startBeat, lengthBeats, track, clear);
+  cuts_.push_back(id);
+  return id;
+}
+
+Id Builder::CutOverlay(const std::string& name, Id scene, float startBeat, float lengthBeats) {
+  Id id = Cut(name, scene, startBeat, lengthBeats, kOverlayTrack, false);
+  document_.Set(id, "After postprocess", 1.0f);
+  return id;
+}
+
+Id Builder::Movie(const std::string& name) {
+  Id movie = document_.Add("Movie", name);
+  for (Id id : cuts_) document_.Append(movie, "clips", id);
+  return movie;
 }
 
 Id Builder::Stub(const std::string& source, const std::string& name) {

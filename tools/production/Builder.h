@@ -15,6 +15,9 @@ using docbuilder::V3;
 using docbuilder::V4;
 
 constexpr float kBpm = 135.0f;
+// A pass's "Face mode" and "Blending".
+constexpr float kFaceCullFront = 0.0f, kFaceCullBack = 1.0f, kNoCulling = 0.5f;
+constexpr float kNoBlending = 1.0f, kAlphaBlending = 0.0f;
 constexpr float kBeatsPerBar = 4.0f;
 
 struct Spike {
@@ -45,6 +48,12 @@ class Builder {
   Id Camera(Id distance, Id pitch, Id yaw, V3 target);
   Id Scene(const std::string& name, Id camera, const std::vector<Id>& drawables, V3 light);
   Id Clip(const std::string& name, Id scene, float startBeat, float lengthBeats, int track, bool clear = true);
+  // The movie's edit: a clip kept for Movie, in the order cut.
+  Id Cut(const std::string& name, Id scene, float startBeat, float lengthBeats, int track, bool clear = true);
+  // A clip drawn over the processed picture, on the top track.
+  Id CutOverlay(const std::string& name, Id scene, float startBeat, float lengthBeats);
+  // The movie of every clip cut so far.
+  Id Movie(const std::string& name);
   // A textured or plain quad drawn over the processed picture.
   // layoutAspect: the screen aspect `rect` was laid out for, or 0 for a rect
   // that follows any screen.
@@ -64,6 +73,7 @@ class Builder {
   std::string stubFolder_;
   Id quad_ = 0;
   Id backdropVertex_ = 0;
+  std::vector<Id> cuts_;
 };
 
 }  // namespace production

@@ -12,8 +12,6 @@ namespace {
 
 // The edit, in beats: eight-bar sections of 32 beats.
 constexpr float kIntro = 0, kBuild = 32, kDrop = 64, kBreakdown = 128, kDrop2 = 160, kFinale = 224, kEnd = 256;
-constexpr float kFaceCullFront = 0.0f, kFaceCullBack = 1.0f, kNoCulling = 0.5f;
-constexpr float kNoBlending = 1.0f, kAlphaBlending = 0.0f;
 constexpr float kPi = 3.14159265f;
 
 SplineKey Linear(float time, float value) { return {time, value, true}; }
@@ -99,29 +97,13 @@ Id DawnScene(Builder& b, const Assets& a) {
 
 // Pillars: a grid of instanced columns stepping up with every beat.
 Id PillarsScene(Builder& b, const Assets& a) {
-  Id vertex = b.Stub(PillarVertex(false), "pillar vertex");
-  Id shadowVertex = b.Stub(PillarVertex(true), "pillar shadow vertex");
-  Id fragment = b.Stub(b.ReadStub("material/solid/solidPass-fragment"), "pillar surface");
-  Id shadowFragment = b.Stub(b.ReadStub("material/solid/shadowPass-fragment"), "pillar shadow");
-  Id spacing = b.Float(3.2f, "pillar spacing");
-  Id lift = b.SteppedCurve({Linear(0, 0), Linear(32, 9)}, 1.0f, "stepping lift");
-  Id wave = b.Curve({Linear(0, 0), Linear(32, 32)}, "wave");
-  for (Id stub : {vertex, shadowVertex}) {
-    b.Doc().Drive(stub, "spacing", spacing);
-    b.Doc().Drive(stub, "lift", lift);
-    b.Doc().Drive(stub, "wave", wave);
-  }
+  PillarStubs stubs = MakePillarStubs(b, 3.2f);
   Id steel = b.Doc().Add("Vec4", "steel blue");
   b.Doc().Vec4Value(steel, {0.35f, 0.55f, 0.9f, 1});
-  b.Doc().Drive(fragment, "baseColor", steel, V4{1, 1, 1, 1});
-  b.Doc().Set(fragment, "specular", 0.6f);
-  b.Doc().Set(fragment, "emissive", 0.05f);
-  Id material = b.Doc().Add("Material", "pillars");
-  b.Doc().Connect(material, "Solid Pass", b.Pass(vertex, fragment, kFaceCullFront, kNoBlending, "pillars"));
-  b.Doc().Connect(material, "Shadow Pass",
-                  b.Pass(shadowVertex, shadowFragment, kFaceCullBack, kAlphaBlending, "pillar shadows"));
-  Id pillars = b.Object(a.pillar, material, {0, 0, 0});
-  b.Doc().Set(pillars, "Instances", static_cast<float>(kPillarSide * kPillarSide));
+  b.Doc().Drive(stubs.fragment, "baseColor", steel, V4{1, 1, 1, 1});
+  b.Doc().Set(stubs.fragment, "specular", 0.6f);
+  b.Doc().Set(stubs.fragment, "emissive", 0.05f);
+  Id pillars = PillarsDrawable(b, stubs, a.pillar);
   Id floor = b.Object(a.floor, b.Solid({0.8f, 0.8f, 0.85f, 1}, 0, 0.2f, a.checker, 1), {0, 0, 0});
   Id camera = b.Camera(b.Curve({Smooth(0, 70), Smooth(32, 45)}), b.Curve({Smooth(0, 0.3f), Smooth(32, 0.85f)}),
                        b.Curve({Linear(0, 0.8f), Linear(32, 2.2f)}), {0, 4, 0});
@@ -138,22 +120,13 @@ Id RingsScene(Builder& b, const Assets& a, float yaw, const std::string& name) {
   for (int i = 0; i < 4; ++i) {
     Id material = b.Solid({0.4f + 0.15f * i, 0.7f, 1.0f, 1}, 0.2f, 0.9f, a.grid, 1);
     b.Doc().Drive(material, "emissive", pulse);
-    Id ring = b.Object(i % 2 ? a.ring : a.bigRing, material, {0, 10, 0});
-    Id spin = b.Curve({Linear(0, i * 0.7f), Linear(64, i * 0.7f + (i % 2 ? 12 : -9))}, "spin");
-    Id tilt = b.Curve({Linear(0, 0.4f * i), Linear(64, 0.4f * i + 6)}, "tilt");
-    b.Doc().Drive(ring, "Rotate", b.Vector(tilt, spin, 0));
-    drawables.push_back(ring);
+    drawables.push_back(SpinningRing(b, i % 2 ? a.ring : a.bigRing, material, i));
   }
-  Id core = b.Object(a.sphere, b.Solid({1, 0.5f, 0.2f, 1}, 1.5f, 0.3f), {0, 10, 0});
-  b.Doc().Drive(core, "Scale", b.SpikyCurve({Smooth(0, 0)}, {1, 0.6f, 0.4f, 3}, "core beat"));
-  drawables.push_back(core);
+  drawables.push_back(BeatingCore(b, a.sphere, b.Solid({1, 0.5f, 0.2f, 1}, 1.5f, 0.3f)));
   drawables.push_back(b.Object(a.floor, b.Solid({0.12f, 0.12f, 0.16f, 1}, 0, 0.5f, a.checker, 1.5f), {0, -6, 0}));
   Id camera = b.Camera(b.Curve({Smooth(0, 55), Smooth(64, 42)}), b.Curve({Smooth(0, 0.35f), Smooth(64, 0.2f)}),
                        b.Curve({Linear(0, yaw), Linear(64, yaw + 2.5f)}), {0, 10, 0});
-  b.Doc().Drive(camera, "Shake", b.SpikyCurve({Smooth(0, 0.05f)}, {2, 0.5f, 0.5f, 3}, "snare shake"));
-  Id clipTime = b.Doc().Add("Scene Time", "ring time");
-  b.Doc().Drive(camera, "ShakeTime", clipTime);
-  b.Doc().Set(camera, "ShakeSpeed", 3.0f);
+  ShakeOnSnare(b, camera);
   Id scene = b.Scene(name, camera, drawables, {-0.3f, 1.0f, 0.5f});
   b.Doc().Set(scene, "Ambient factor", 0.15f);
   b.Doc().Set(scene, "Shadow map size", V3{40, 40, 60});
@@ -229,45 +202,30 @@ std::string MakeDemoDocument(const std::string& stubFolder) {
   Id credits =
       b.Overlay("Credits", a.credits, TextRect(0, -0.75f, 1.5f, 35 * 6 * 3 + 12, 7 * 3 + 12), {0.9f, 0.95f, 1, 1},
                 b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(16, 1), Smooth(20, 0)}, "credits fade"), kLayoutAspect);
-  Id fadeOut =
-      b.Overlay("Fade to black", 0, {-1, -1, 2, 2}, {0, 0, 0, 1}, b.Curve({Smooth(0, 0), Smooth(8, 1)}, "fade out"));
-  Id flash =
-      b.Overlay("Flash", 0, {-1, -1, 2, 2}, {1, 1, 1, 1}, b.Curve({Linear(0, 0.8f), Linear(1, 0)}, "flash decay"));
+  Id fadeOut = FadeToBlack(b, 8);
+  Id flash = Flash(b);
 
-  std::vector<Id> clips;
-  auto clip = [&](const std::string& name, Id scene, float start, float length, int track, bool clear = true) {
-    Id id = b.Clip(name, scene, start, length, track, clear);
-    clips.push_back(id);
-    return id;
-  };
-  auto overlay = [&](const std::string& name, Id scene, float start, float length) {
-    Id id = clip(name, scene, start, length, 7, false);
-    b.Doc().Set(id, "After postprocess", 1.0f);
-    return id;
-  };
-
-  clip("Dawn", dawn, kIntro, kBuild - kIntro, 0);
-  overlay("Title", title, 6, 24);
-  clip("Pillars", pillars, kBuild, kDrop - kBuild, 0);
-  overlay("Drop flash", flash, kDrop, 2);
-  clip("Rings", rings, kDrop, kBreakdown - kDrop, 0);
-  for (float start = kDrop + 8; start < kBreakdown; start += 16) clip("Rings cut", ringsAside, start, 8, 1);
-  Id trails = clip("Depths", depths, kBreakdown, kDrop2 - kBreakdown, 0);
+  b.Cut("Dawn", dawn, kIntro, kBuild - kIntro, 0);
+  b.CutOverlay("Title", title, 6, 24);
+  b.Cut("Pillars", pillars, kBuild, kDrop - kBuild, 0);
+  b.CutOverlay("Drop flash", flash, kDrop, 2);
+  b.Cut("Rings", rings, kDrop, kBreakdown - kDrop, 0);
+  for (float start = kDrop + 8; start < kBreakdown; start += 16) b.Cut("Rings cut", ringsAside, start, 8, 1);
+  Id trails = b.Cut("Depths", depths, kBreakdown, kDrop2 - kBreakdown, 0);
   b.Doc().Set(trails, "Copy to secondary buffer", 1.0f);
-  overlay("Second drop flash", flash, kDrop2, 2);
+  b.CutOverlay("Second drop flash", flash, kDrop2, 2);
   for (float start = kDrop2; start < kFinale; start += 8) {
     bool even = static_cast<int>((start - kDrop2) / 8) % 2 == 0;
-    clip("Drop cut", even ? rings : pillars, start, 8, 0);
-    clip("Drop accent", ringsAside, start + 6, 2, 2);
+    b.Cut("Drop cut", even ? rings : pillars, start, 8, 0);
+    b.Cut("Drop accent", ringsAside, start + 6, 2, 2);
   }
-  clip("Finale", finale, kFinale, kEnd - kFinale, 0);
+  b.Cut("Finale", finale, kFinale, kEnd - kFinale, 0);
   // Each clip after post-processing blends the picture anew, which would
   // erase an earlier one's fade: the credits are gone before the fade begins.
-  overlay("Credits", credits, kFinale + 4, kEnd - 8 - (kFinale + 4));
-  b.Doc().Set(overlay("Fade to black", fadeOut, kEnd - 8, 8), "Track", 6.0f);
+  b.CutOverlay("Credits", credits, kFinale + 4, kEnd - 8 - (kFinale + 4));
+  b.Doc().Set(b.CutOverlay("Fade to black", fadeOut, kEnd - 8, 8), "Track", 6.0f);
 
-  Id movie = b.Doc().Add("Movie", "Lattice");
-  for (Id id : clips) b.Doc().Append(movie, "clips", id);
+  Id movie = b.Movie("Lattice");
   Id properties = b.Doc().Add("Properties");
   b.Doc().Set(properties, "BPM", kBpm);
   // Kept in the graph for whoever opens the document: who made it.

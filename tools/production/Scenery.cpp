@@ -2,6 +2,12 @@
 
 namespace production {
 
+namespace {
+SplineKey Linear(float time, float value) { return {time, value, true}; }
+SplineKey Smooth(float time, float value) { return {time, value}; }
+constexpr V4 kWholeScreen{-1, -1, 2, 2};
+}  // namespace
+
 std::string PillarVertex(bool shadow) {
   std::string text = shadow ? ":name \"pillar shadow vertex\"\n" : ":name \"pillar vertex\"\n";
   text += ":param float spacing\n:param float lift\n:param float wave\n:input vec3 aPosition\n";
@@ -35,6 +41,62 @@ SHADER {
 )";
   }
   return text;
+}
+
+PillarStubs MakePillarStubs(Builder& b, float spacing) {
+  PillarStubs stubs{b.Stub(PillarVertex(false), "pillar vertex"), b.Stub(PillarVertex(true), "pillar shadow vertex"),
+                    b.Stub(b.ReadStub("material/solid/solidPass-fragment"), "pillar surface"),
+                    b.Stub(b.ReadStub("material/solid/shadowPass-fragment"), "pillar shadow")};
+  Id spacingValue = b.Float(spacing, "pillar spacing");
+  Id lift = b.SteppedCurve({Linear(0, 0), Linear(32, 9)}, 1.0f, "stepping lift");
+  Id wave = b.Curve({Linear(0, 0), Linear(32, 32)}, "wave");
+  for (Id stub : {stubs.vertex, stubs.shadowVertex}) {
+    b.Doc().Drive(stub, "spacing", spacingValue);
+    b.Doc().Drive(stub, "lift", lift);
+    b.Doc().Drive(stub, "wave", wave);
+  }
+  return stubs;
+}
+
+Id PillarsDrawable(Builder& b, const PillarStubs& stubs, Id mesh) {
+  Id material = b.Doc().Add("Material", "pillars");
+  b.Doc().Connect(material, "Solid Pass", b.Pass(stubs.vertex, stubs.fragment, kFaceCullFront, kNoBlending, "pillars"));
+  b.Doc().Connect(material, "Shadow Pass",
+                  b.Pass(stubs.shadowVertex, stubs.shadowFragment, kFaceCullBack, kAlphaBlending, "pillar shadows"));
+  Id pillars = b.Object(mesh, material, {0, 0, 0});
+  b.Doc().Set(pillars, "Instances", static_cast<float>(kPillarSide * kPillarSide));
+  return pillars;
+}
+
+Id SpinningRing(Builder& b, Id mesh, Id material, int index) {
+  const float i = static_cast<float>(index);
+  Id ring = b.Object(mesh, material, {0, 10, 0});
+  Id spin = b.Curve({Linear(0, i * 0.7f), Linear(64, i * 0.7f + (index % 2 ? 12 : -9))}, "spin");
+  Id tilt = b.Curve({Linear(0, 0.4f * i), Linear(64, 0.4f * i + 6)}, "tilt");
+  b.Doc().Drive(ring, "Rotate", b.Vector(tilt, spin, 0));
+  return ring;
+}
+
+Id BeatingCore(Builder& b, Id mesh, Id material) {
+  Id core = b.Object(mesh, material, {0, 10, 0});
+  b.Doc().Drive(core, "Scale", b.SpikyCurve({Smooth(0, 0)}, {1, 0.6f, 0.4f, 3}, "core beat"));
+  return core;
+}
+
+void ShakeOnSnare(Builder& b, Id camera) {
+  b.Doc().Drive(camera, "Shake", b.SpikyCurve({Smooth(0, 0.05f)}, {2, 0.5f, 0.5f, 3}, "snare shake"));
+  Id clipTime = b.Doc().Add("Scene Time", "ring time");
+  b.Doc().Drive(camera, "ShakeTime", clipTime);
+  b.Doc().Set(camera, "ShakeSpeed", 3.0f);
+}
+
+Id Flash(Builder& b) {
+  return b.Overlay("Flash", 0, kWholeScreen, {1, 1, 1, 1}, b.Curve({Linear(0, 0.8f), Linear(1, 0)}, "flash decay"));
+}
+
+Id FadeToBlack(Builder& b, float beats) {
+  return b.Overlay("Fade to black", 0, kWholeScreen, {0, 0, 0, 1},
+                   b.Curve({Smooth(0, 0), Smooth(beats, 1)}, "fade out"));
 }
 
 V4 TextRect(float centerX, float centerY, float width, float pixelsWide, float pixelsHigh) {

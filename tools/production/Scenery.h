@@ -13,6 +13,28 @@ constexpr int kPillarSide = 12;
 // The vertex stub of the pillars' solid pass, or of their shadow pass.
 std::string PillarVertex(bool shadow);
 
+struct PillarStubs {
+  Id vertex, shadowVertex, fragment, shadowFragment;
+};
+// The pillars' stubs, their spacing, a lift stepping up with the beat over
+// 32 beats and a wave wired in; the caller colours `fragment`.
+PillarStubs MakePillarStubs(Builder& b, float spacing);
+// A grid of kPillarSide x kPillarSide instances of `mesh`, drawn and
+// casting shadows through the stubs.
+Id PillarsDrawable(Builder& b, const PillarStubs& stubs, Id mesh);
+
+// A ring of the rings scenes at (0, 10, 0), spinning and tilting over 64
+// beats at a pace of its own: `index` from 0.
+Id SpinningRing(Builder& b, Id mesh, Id material, int index);
+// The sphere at the rings' centre, swelling on every beat.
+Id BeatingCore(Builder& b, Id mesh, Id material);
+// Shakes `camera` on every snare, at the pace of the clip's own time.
+void ShakeOnSnare(Builder& b, Id camera);
+// Full-screen overlays: a white flash fading over a beat, and a fade to
+// black over `beats`.
+Id Flash(Builder& b);
+Id FadeToBlack(Builder& b, float beats);
+
 // Texts are laid out for a 16:9 screen; the overlay keeps them in proportion
 // on any other.
 constexpr float kLayoutAspect = 16.0f / 9.0f;

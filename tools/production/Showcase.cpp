@@ -14,8 +14,6 @@ namespace {
 // The edit, in beats; the music's parts begin at the same beats.
 constexpr float kIntro = 0, kBuild = 32, kDrop = 64, kBreakdown = 128, kBuild2 = 176, kDrop2 = 192, kFinale = 288,
                 kEnd = 384;
-constexpr float kFaceCullFront = 0.0f, kFaceCullBack = 1.0f, kNoCulling = 0.5f;
-constexpr float kNoBlending = 1.0f, kAlphaBlending = 0.0f;
 constexpr float kPi = 3.14159265f;
 constexpr int kTitleScale = 20, kTitlePadding = 24;
 constexpr int kCreditsScale = 8, kCreditsPadding = 12;
@@ -202,27 +200,11 @@ Id DaybreakScene(Builder& b, const Assets& a) {
 // Neon: cyan pillars stepping up with the beat on a magenta grid, under a
 // striped sun.
 Id NeonScene(Builder& b, const Assets& a) {
-  Id vertex = b.Stub(PillarVertex(false), "pillar vertex");
-  Id shadowVertex = b.Stub(PillarVertex(true), "pillar shadow vertex");
-  Id fragment = b.Stub(b.ReadStub("material/solid/solidPass-fragment"), "pillar surface");
-  Id shadowFragment = b.Stub(b.ReadStub("material/solid/shadowPass-fragment"), "pillar shadow");
-  Id spacing = b.Float(3.4f, "pillar spacing");
-  Id lift = b.SteppedCurve({Linear(0, 0), Linear(32, 9)}, 1.0f, "stepping lift");
-  Id wave = b.Curve({Linear(0, 0), Linear(32, 32)}, "wave");
-  for (Id stub : {vertex, shadowVertex}) {
-    b.Doc().Drive(stub, "spacing", spacing);
-    b.Doc().Drive(stub, "lift", lift);
-    b.Doc().Drive(stub, "wave", wave);
-  }
-  b.Doc().Set(fragment, "baseColor", V4{0.05f, 0.6f, 1.0f, 1});
-  b.Doc().Set(fragment, "specular", 0.6f);
-  b.Doc().Drive(fragment, "emissive", b.SpikyCurve({Smooth(0, 0.05f)}, {1, 0.35f, 0.4f, 2}, "pillar pulse"));
-  Id material = b.Doc().Add("Material", "pillars");
-  b.Doc().Connect(material, "Solid Pass", b.Pass(vertex, fragment, kFaceCullFront, kNoBlending, "pillars"));
-  b.Doc().Connect(material, "Shadow Pass",
-                  b.Pass(shadowVertex, shadowFragment, kFaceCullBack, kAlphaBlending, "pillar shadows"));
-  Id pillars = b.Object(a.pillar, material, {0, 0, 0});
-  b.Doc().Set(pillars, "Instances", static_cast<float>(kPillarSide * kPillarSide));
+  PillarStubs stubs = MakePillarStubs(b, 3.4f);
+  b.Doc().Set(stubs.fragment, "baseColor", V4{0.05f, 0.6f, 1.0f, 1});
+  b.Doc().Set(stubs.fragment, "specular", 0.6f);
+  b.Doc().Drive(stubs.fragment, "emissive", b.SpikyCurve({Smooth(0, 0.05f)}, {1, 0.35f, 0.4f, 2}, "pillar pulse"));
+  Id pillars = PillarsDrawable(b, stubs, a.pillar);
   Id floor = b.Object(a.floor, b.Solid({0.35f, 0.1f, 0.45f, 1}, 0.15f, 0.3f, a.neonGrid, 8), {0, 0, 0});
   Id sky = SkyDrawable(b,
                        {{0.03f, 0.01f, 0.16f},
@@ -253,22 +235,13 @@ Id RingsScene(Builder& b, const Assets& a, float yaw, const std::string& name) {
   for (int i = 0; i < 4; ++i) {
     Id material = b.Solid(colors[i], 0.3f, 0.9f);
     b.Doc().Drive(material, "emissive", pulse);
-    Id ring = b.Object(i % 2 ? a.ring : a.bigRing, material, {0, 10, 0});
-    Id spin = b.Curve({Linear(0, i * 0.7f), Linear(64, i * 0.7f + (i % 2 ? 12 : -9))}, "spin");
-    Id tilt = b.Curve({Linear(0, 0.4f * i), Linear(64, 0.4f * i + 6)}, "tilt");
-    b.Doc().Drive(ring, "Rotate", b.Vector(tilt, spin, 0));
-    drawables.push_back(ring);
+    drawables.push_back(SpinningRing(b, i % 2 ? a.ring : a.bigRing, material, i));
   }
-  Id core = b.Object(a.sphere, b.Solid({1, 0.8f, 0.9f, 1}, 0.9f, 0.3f), {0, 10, 0});
-  b.Doc().Drive(core, "Scale", b.SpikyCurve({Smooth(0, 0)}, {1, 0.6f, 0.4f, 3}, "core beat"));
-  drawables.push_back(core);
+  drawables.push_back(BeatingCore(b, a.sphere, b.Solid({1, 0.8f, 0.9f, 1}, 0.9f, 0.3f)));
   drawables.push_back(b.Object(a.floor, b.Solid({0.05f, 0.3f, 0.35f, 1}, 0.15f, 0.5f, a.tealGrid, 8), {0, -6, 0}));
   Id camera = b.Camera(b.Curve({Smooth(0, 55), Smooth(64, 42)}), b.Curve({Smooth(0, 0.3f), Smooth(64, 0.15f)}),
                        b.Curve({Linear(0, yaw), Linear(64, yaw + 2.5f)}), {0, 10, 0});
-  b.Doc().Drive(camera, "Shake", b.SpikyCurve({Smooth(0, 0.05f)}, {2, 0.5f, 0.5f, 3}, "snare shake"));
-  Id clipTime = b.Doc().Add("Scene Time", "ring time");
-  b.Doc().Drive(camera, "ShakeTime", clipTime);
-  b.Doc().Set(camera, "ShakeSpeed", 3.0f);
+  ShakeOnSnare(b, camera);
   Id scene = b.Scene(name, camera, drawables, {-0.3f, 1.0f, 0.5f});
   Light(b, scene, {0.8f, 1.0f, 1.0f}, 0.25f);
   b.Doc().Set(scene, "Shadow map size", V3{40, 40, 60});
@@ -388,49 +361,34 @@ std::string MakeShowcaseDocument(const std::string& stubFolder) {
                 TitleRect("CODE MUSIC PIXELS: THE LATTICE CREW", kCreditsScale, kCreditsPadding, -0.72f, 1.5f),
                 {1, 0.95f, 0.85f, 1},
                 b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(40, 1), Smooth(48, 0)}, "credits fade"), kLayoutAspect);
-  Id fadeOut =
-      b.Overlay("Fade to black", 0, {-1, -1, 2, 2}, {0, 0, 0, 1}, b.Curve({Smooth(0, 0), Smooth(24, 1)}, "fade out"));
-  Id flash =
-      b.Overlay("Flash", 0, {-1, -1, 2, 2}, {1, 1, 1, 1}, b.Curve({Linear(0, 0.8f), Linear(1, 0)}, "flash decay"));
+  Id fadeOut = FadeToBlack(b, 24);
+  Id flash = Flash(b);
 
-  std::vector<Id> clips;
-  auto clip = [&](const std::string& name, Id scene, float start, float length, int track, bool clear = true) {
-    Id id = b.Clip(name, scene, start, length, track, clear);
-    clips.push_back(id);
-    return id;
-  };
-  auto overlay = [&](const std::string& name, Id scene, float start, float length) {
-    Id id = clip(name, scene, start, length, 7, false);
-    b.Doc().Set(id, "After postprocess", 1.0f);
-    return id;
-  };
-
-  clip("Daybreak", daybreak, kIntro, kBuild - kIntro, 0);
-  overlay("Title", title, 4, 26);
-  clip("Neon", neon, kBuild, kDrop - kBuild, 0);
-  overlay("Drop flash", flash, kDrop, 2);
-  clip("Rings", rings, kDrop, kBreakdown - kDrop, 0);
-  for (float start = kDrop + 8; start < kBreakdown; start += 16) clip("Rings cut", ringsAside, start, 8, 1);
-  clip("Garden", garden, kBreakdown, kBuild2 - kBreakdown, 0);
-  clip("Tunnel", tunnel, kBuild2, kDrop2 - kBuild2, 0);
-  overlay("Second drop flash", flash, kDrop2, 2);
+  b.Cut("Daybreak", daybreak, kIntro, kBuild - kIntro, 0);
+  b.CutOverlay("Title", title, 4, 26);
+  b.Cut("Neon", neon, kBuild, kDrop - kBuild, 0);
+  b.CutOverlay("Drop flash", flash, kDrop, 2);
+  b.Cut("Rings", rings, kDrop, kBreakdown - kDrop, 0);
+  for (float start = kDrop + 8; start < kBreakdown; start += 16) b.Cut("Rings cut", ringsAside, start, 8, 1);
+  b.Cut("Garden", garden, kBreakdown, kBuild2 - kBreakdown, 0);
+  b.Cut("Tunnel", tunnel, kBuild2, kDrop2 - kBuild2, 0);
+  b.CutOverlay("Second drop flash", flash, kDrop2, 2);
   // The second drop cuts every eight beats through four scenes, with an
   // accent of the rings two beats before each cut.
   const Id cycle[4] = {kaleidoscope, tunnel, neon, rings};
   for (float start = kDrop2; start < kFinale; start += 8) {
     int step = static_cast<int>((start - kDrop2) / 8);
-    clip("Drop cut", cycle[step % 4], start, 8, 0);
-    clip("Drop accent", ringsAside, start + 6, 2, 2);
+    b.Cut("Drop cut", cycle[step % 4], start, 8, 0);
+    b.Cut("Drop accent", ringsAside, start + 6, 2, 2);
   }
-  overlay("Finale flash", flash, kFinale, 2);
-  clip("Sunset", sunset, kFinale, kEnd - kFinale, 0);
+  b.CutOverlay("Finale flash", flash, kFinale, 2);
+  b.Cut("Sunset", sunset, kFinale, kEnd - kFinale, 0);
   // Each clip after post-processing blends the picture anew, which would
   // erase an earlier one's fade: the credits are gone before the fade begins.
-  overlay("Credits", credits, kFinale + 8, 48);
-  b.Doc().Set(overlay("Fade to black", fadeOut, kEnd - 24, 24), "Track", 6.0f);
+  b.CutOverlay("Credits", credits, kFinale + 8, 48);
+  b.Doc().Set(b.CutOverlay("Fade to black", fadeOut, kEnd - 24, 24), "Track", 6.0f);
 
-  Id movie = b.Doc().Add("Movie", "Spectrum");
-  for (Id id : clips) b.Doc().Append(movie, "clips", id);
+  Id movie = b.Movie("Spectrum");
   Id properties = b.Doc().Add("Properties");
   b.Doc().Set(properties, "BPM", kBpm);
   b.Doc().Add("String", "credits: code, music and pixels by the Lattice crew");
