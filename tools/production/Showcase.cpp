@@ -178,9 +178,9 @@ void Light(Builder& b, Id scene, V3 color, float ambient) {
 // Daybreak: violet dunes under an orange dawn, gold spheres bobbing over them.
 Id DaybreakScene(Builder& b, const Assets& a) {
   std::vector<Id> drawables{SkyDrawable(
-      b, {{0.12f, 0.05f, 0.38f}, {0.85f, 0.3f, 0.12f}, {0.3f, 0.1f, 0.25f}, {0, 0.12f, -1}, {1.0f, 0.75f, 0.4f}, 0.07f},
+      b, {{0.03f, 0.01f, 0.2f}, {0.75f, 0.2f, 0.04f}, {0.2f, 0.04f, 0.15f}, {0, 0.12f, -1}, {1.0f, 0.7f, 0.3f}, 0.07f},
       "dawn sky")};
-  drawables.push_back(b.Object(a.dunes, b.Solid({0.8f, 0.35f, 0.75f, 1}, 0, 0.15f, a.sand, 3), {0, -4, 0}));
+  drawables.push_back(b.Object(a.dunes, b.Solid({0.6f, 0.18f, 0.55f, 1}, 0, 0.15f, a.sand, 3), {0, -4, 0}));
   constexpr int kSpheres = 8;
   for (int i = 0; i < kSpheres; ++i) {
     float angle = i * 2 * kPi / kSpheres;
@@ -310,10 +310,9 @@ Id KaleidoscopeScene(Builder& b) {
 Id SunsetScene(Builder& b, const Assets& a) {
   Id movieTime = b.Doc().Add("Global Time", "movie time");
   std::vector<Id> drawables{SkyDrawable(
-      b,
-      {{0.22f, 0.04f, 0.35f}, {0.85f, 0.22f, 0.06f}, {0.25f, 0.05f, 0.15f}, {0, 0.06f, -1}, {1.0f, 0.6f, 0.25f}, 0.1f},
+      b, {{0.08f, 0.01f, 0.2f}, {0.8f, 0.15f, 0.03f}, {0.2f, 0.03f, 0.1f}, {0, 0.06f, -1}, {1.0f, 0.55f, 0.2f}, 0.1f},
       "sunset sky")};
-  drawables.push_back(b.Object(a.dunes, b.Solid({0.9f, 0.35f, 0.45f, 1}, 0, 0.2f, a.sand, 3), {0, -6, 0}));
+  drawables.push_back(b.Object(a.dunes, b.Solid({0.75f, 0.22f, 0.3f, 1}, 0, 0.2f, a.sand, 3), {0, -6, 0}));
   Id ring = b.Object(a.bigRing, b.Solid({1, 0.65f, 0.1f, 1}, 0.3f, 0.6f), {0, 12, 0});
   b.Doc().Drive(ring, "Rotate", b.Vector(b.Float(0.5f), movieTime, 0));
   drawables.push_back(ring);
