@@ -251,18 +251,32 @@ std::string DeletedDocument(int count, int shape, int order) {
   return Join(InOrder(entries, order));
 }
 
+// Larger than the last-level cache of the machines we measure on.
+constexpr size_t kCacheFlushBytes = 64 << 20;
+
+// Writes over more memory than the caches hold, so what was in them is gone.
+void FlushCaches() {
+  static std::vector<uint8_t> flush(kCacheFlushBytes);
+  for (size_t i = 0; i < flush.size(); i += 64) flush[i] = static_cast<uint8_t>(flush[i] + 1);
+  benchmark::DoNotOptimize(flush.data());
+}
+
+// range(3): 1 empties the caches before each deletion, as a reload meets
+// the document it replaces after loading another; 0 deletes the document
+// straight after loading it, when a small one is still in the cache.
 void DeleteDocument(benchmark::State& state) {
   const std::string text = DeletedDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                                            static_cast<int>(state.range(2)));
   for (auto _ : state) {
     state.PauseTiming();
     Document* document = LoadDocumentFromText(text);
+    if (state.range(3)) FlushCaches();
     state.ResumeTiming();
     delete document;
   }
 }
 BENCHMARK(DeleteDocument)
-    ->ArgsProduct({{3000, 30000}, {kFan, kFlat, kChain}, {kForward, kReverse, kShuffled}})
+    ->ArgsProduct({{3000, 30000}, {kFan, kFlat, kChain}, {kForward, kReverse, kShuffled}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 

@@ -7,7 +7,6 @@
 #include "core/GraphWalk.h"
 #include "core/Logger.h"
 #include "core/MessageQueue.h"
-#include "core/NodeDeletion.h"
 #include "core/Slot.h"
 
 namespace {
@@ -53,12 +52,6 @@ Node::~Node() {
   MessageQueue::Get().RemoveMessagesTo(this);
   while (!referrers_.empty()) {
     Slot* slot = referrers_.back();
-    // A slot going with us keeps its link to us until it goes, and lets go
-    // of it then without asking us.
-    if (NodeDeletion::Forgot(slot) || NodeDeletion::BothGo(this, slot->GetOwner())) {
-      referrers_.pop_back();
-      continue;
-    }
     size_t before = referrers_.size();
     slot->Disconnect(this);
     if (referrers_.size() >= before && !referrers_.empty() && referrers_.back() == slot) referrers_.pop_back();
@@ -237,6 +230,15 @@ void Node::RecomputeReadiness() {
       return;
     }
   }
+}
+
+void Node::PartLinksWithin(uint32_t mark) {
+  if (slotLists_) {
+    for (Slot* slot : slotLists_->all) {
+      if (slot->owner_ == this) slot->PartFrom(mark);
+    }
+  }
+  std::erase_if(referrers_, [mark](const Slot* slot) { return slot->owner_->deletionMark_ == mark; });
 }
 
 void Node::ForgetSlot(const Slot* slot) {

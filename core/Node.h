@@ -63,10 +63,14 @@ class Node {
   friend class Slot;
   friend class MessageQueue;
   friend class CycleProof;
+  friend class NodeDeletion;
   void RecomputeReadiness();
   // Our own slots and the ones we offer as ours: the edges cycle checks walk.
   const std::vector<Slot*>& OwnAndOfferedSlots() const;
   void ForgetSlot(const Slot* slot);
+  // Parts, at both ends, every link between this node and another node of
+  // the deletion numbered `mark`: from our own slots and from our referrers.
+  void PartLinksWithin(uint32_t mark);
   // True when `target` is `from` or depends on it, through any slot.
   static bool IsDownstream(Node* from, Node* target);
 
@@ -93,4 +97,6 @@ class Node {
   uint32_t queuedMessages_ = 0;
   // Marks nodes seen by the current graph walk, so walks need no visited set.
   uint32_t walkMark_ = 0;
+  // The number of the deletion this node goes in, or 0.
+  uint32_t deletionMark_ = 0;
 };

@@ -6,7 +6,6 @@
 #include "core/Logger.h"
 #include "core/MessageQueue.h"
 #include "core/Node.h"
-#include "core/NodeDeletion.h"
 
 SlotName MakeSlotName(const char* name) { return std::make_shared<const std::string>(name); }
 
@@ -68,10 +67,10 @@ void Slot::Disconnect(Node* node) {
 
 void Slot::DisconnectAll(bool notify) {
   if (multi_) {
-    for (Node* node : nodes_) Release(node);
+    for (Node* node : nodes_) Detach(node);
     nodes_.clear();
   } else if (node_) {
-    Release(node_);
+    Detach(node_);
     node_ = nullptr;
   }
   if (notify) PostConnectionChanged(nullptr);
@@ -92,14 +91,15 @@ void Slot::Detach(Node* node) {
   referrers.erase(std::remove(referrers.begin(), referrers.end(), this), referrers.end());
 }
 
-void Slot::Release(Node* node) {
-  // A node going with our owner may be gone already: it is not asked.
-  if (NodeDeletion::BothGo(owner_, node)) {
-    NodeDeletion::SlotForgot(this);
-  } else {
-    Detach(node);
+void Slot::PartFrom(uint32_t mark) {
+  if (multi_) {
+    std::erase_if(nodes_, [mark](const Node* node) { return GoesIn(node, mark); });
+  } else if (node_ && GoesIn(node_, mark)) {
+    node_ = nullptr;
   }
 }
+
+bool Slot::GoesIn(const Node* node, uint32_t mark) { return node->deletionMark_ == mark; }
 
 void Slot::PostConnectionChanged(Node* source) {
   MessageQueue::Get().Post(source, owner_, MessageKind::ConnectionChanged, this);

@@ -46,8 +46,10 @@ class Slot {
   friend class Node;
   void Attach(Node* node);
   void Detach(Node* node);
-  // Detach for a slot letting go of a node for good.
-  void Release(Node* node);
+  // Drops, without a word or a change to their referrers, the connections
+  // to nodes of the deletion numbered `mark`: both ends go in it.
+  virtual void PartFrom(uint32_t mark);
+  static bool GoesIn(const Node* node, uint32_t mark);
   void PostConnectionChanged(Node* source);
   // Logs and answers true when connecting `node` would make the owner depend
   // on itself.

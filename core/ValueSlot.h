@@ -43,6 +43,14 @@ class ValueSlot : public Slot {
 
   bool IsDefault() const override { return node_ == &defaultNode_; }
 
+  // Yields the default again, so the slot still has a value while it goes.
+  void PartFrom(uint32_t mark) override {
+    if (node_ && node_ != &defaultNode_ && GoesIn(node_, mark)) {
+      node_ = &defaultNode_;
+      Attach(node_);
+    }
+  }
+
   StaticValueNode<N>& DefaultNode() { return defaultNode_; }
   // The value of the yielded node; computed nodes bring themselves up to date.
   const ValueType<N>& GetValue() const { return *static_cast<ValueNode<N>*>(GetNode())->GetValue(); }
