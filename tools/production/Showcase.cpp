@@ -265,7 +265,8 @@ Id GardenScene(Builder& b, const Assets& a) {
   }
   drawables.push_back(row);
   drawables.push_back(b.Object(a.floor, b.Solid({0.1f, 0.45f, 0.3f, 1}, 0, 0.3f, a.sand, 4), {0, -3, 0}));
-  Id camera = b.Camera(b.Float(32), b.Float(0.12f), b.Float(0.2f), {0, 2, 0});
+  Id camera = b.Camera(b.Curve({Smooth(0, 34), Smooth(48, 27)}), b.Curve({Smooth(0, 0.1f), Smooth(48, 0.16f)}),
+                       b.Curve({Linear(0, 0.1f), Linear(48, 0.45f)}), {0, 2, 0});
   Id scene = b.Scene("Garden", camera, drawables, {0.2f, 1.0f, -0.4f});
   b.Doc().Set(scene, "DOF enabled", 1.0f);
   b.Doc().Drive(scene, "DOF focus distance",
