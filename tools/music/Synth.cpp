@@ -203,12 +203,32 @@ void Master(Mix& mix, const Arrangement& a) {
 
 }  // namespace
 
-const Arrangement kLattice{32, 64, 128, 160, 160, 224, 224 + 16, 224, 256, 256, 0.95};
+const Arrangement kLattice{.build = 32,
+                           .drop = 64,
+                           .breakdown = 128,
+                           .build2 = 160,
+                           .drop2 = 160,
+                           .finale = 224,
+                           .drumsEnd = 224 + 16,
+                           .leadLift = 256,  // never: the lead stays in its octave
+                           .fade = 224,
+                           .beats = 256,
+                           .peak = 0.95};
 // The showcase: a longer breakdown with its own build, a second drop twice
 // as long whose lead climbs an octave halfway, a finale at full strength and
 // an outro that fades with the pads.
 // Peaks stay below 0.8, so the encoded file's true peak stays under -1 dBTP.
-const Arrangement kShowcase{32, 64, 128, 176, 192, 288, 352, 240, 352, 384, 0.8};
+const Arrangement kShowcase{.build = 32,
+                            .drop = 64,
+                            .breakdown = 128,
+                            .build2 = 176,
+                            .drop2 = 192,
+                            .finale = 288,
+                            .drumsEnd = 352,
+                            .leadLift = 240,
+                            .fade = 352,
+                            .beats = 384,
+                            .peak = 0.8};
 
 std::vector<float> Render(const Arrangement& a) {
   size_t frames = static_cast<size_t>(a.beats * kSecondsPerBeat * kSampleRate);
