@@ -19,7 +19,9 @@ uint32_t lastDeletionMark = 0;
 }  // namespace
 
 void NodeDeletion::DeleteTogether(const std::vector<Node*>& nodes) {
-  const uint32_t mark = ++lastDeletionMark;
+  // 0 is every other node's mark: a number that wraps around skips it.
+  if (++lastDeletionMark == 0) ++lastDeletionMark;
+  const uint32_t mark = lastDeletionMark;
   for (Node* node : nodes) node->deletionMark_ = mark;
   for (Node* node : nodes) node->PartLinksWithin(mark);
   MessageQueue::Batch batch;
