@@ -224,16 +224,21 @@ Id Builder::Pass(Id vertexStub, Id fragmentStub, float faceMode, float blending,
 }
 
 Id Builder::Backdrop(const std::string& source, const std::string& name, Id* fragment) {
-  if (!quad_) quad_ = Mesh(docbuilder::Quad(), "overlay quad");
+  const Id quad = OverlayQuad();
   if (!backdropVertex_) backdropVertex_ = Stub(kBackdropVertex, "backdrop vertex");
   *fragment = Stub(source, name + " look");
   Id material = document_.Add("Material", name);
   document_.Connect(material, "Solid Pass", Pass(backdropVertex_, *fragment, kNoCulling, kNoBlending, name));
-  return Object(quad_, material, {0, 0, 0});
+  return Object(quad, material, {0, 0, 0});
+}
+
+Id Builder::OverlayQuad() {
+  if (!quad_) quad_ = Mesh(docbuilder::Quad(), "overlay quad");
+  return quad_;
 }
 
 Id Builder::Overlay(const std::string& name, Id texture, V4 rect, V4 tint, Id opacity, float layoutAspect) {
-  if (!quad_) quad_ = Mesh(docbuilder::Quad(), "overlay quad");
+  const Id quad = OverlayQuad();
   Id vertex = Stub(kOverlayVertex, name + " placement");
   document_.Set(vertex, "rect", rect);
   document_.Set(vertex, "layoutAspect", layoutAspect);
@@ -244,7 +249,7 @@ Id Builder::Overlay(const std::string& name, Id texture, V4 rect, V4 tint, Id op
   if (opacity) document_.Drive(fragment, "opacity", opacity);
   Id material = document_.Add("Material", name);
   document_.Connect(material, "Solid Pass", Pass(vertex, fragment, kNoCulling, kAlphaBlending, name));
-  Id drawable = Object(quad_, material, {0, 0, 0});
+  Id drawable = Object(quad, material, {0, 0, 0});
   // Scenes draw nothing without a camera, though the overlay ignores it.
   Id camera = document_.Add("Camera", name + " camera");
   Id scene = document_.Add("Scene", name);

@@ -69,6 +69,9 @@ class Builder {
   std::string ReadStub(const std::string& name) const;
 
  private:
+  // The unit square every overlay and backdrop draws, made once.
+  Id OverlayQuad();
+
   docbuilder::Document document_;
   std::string stubFolder_;
   Id quad_ = 0;

@@ -17,7 +17,6 @@ constexpr float kIntro = 0, kBuild = 32, kDrop = 64, kBreakdown = 128, kBuild2 =
 constexpr float kPi = 3.14159265f;
 constexpr int kTitleScale = 20, kTitlePadding = 24;
 constexpr int kCreditsScale = 8, kCreditsPadding = 12;
-constexpr int kGlyphAdvance = 6, kGlyphHeight = 7;
 
 SplineKey Linear(float time, float value) { return {time, value, true}; }
 SplineKey Smooth(float time, float value) { return {time, value}; }
@@ -126,9 +125,21 @@ SHADER {
 }
 )";
 
+// A text's texture and its size in texels, which its place on screen keeps.
+struct Text {
+  Id texture;
+  int width, height;
+};
+
+Text MakeText(Builder& b, const std::string& text, int scale, int padding, const std::string& name) {
+  docbuilder::Image image = docbuilder::TextImage(text, scale, padding);
+  return {b.Texture(image, "RGBA8", name), image.width, image.height};
+}
+
 struct Assets {
   Id dunes, sphere, smallSphere, ring, bigRing, pillar, floor;
-  Id sand, neonGrid, tealGrid, title, credits;
+  Id sand, neonGrid, tealGrid;
+  Text title, credits;
 };
 
 Assets MakeAssets(Builder& b) {
@@ -143,9 +154,8 @@ Assets MakeAssets(Builder& b) {
   a.sand = b.Texture(docbuilder::NoiseImage(128, 5, 4, {0.55f, 0.3f, 0.5f}, {1.0f, 0.75f, 0.7f}, 11), "RGBA8", "sand");
   a.neonGrid = b.Texture(docbuilder::GridGlowImage(64, 4, {1.6f, 0.25f, 1.3f}, 3.0f), "RGBA16F", "neon grid");
   a.tealGrid = b.Texture(docbuilder::GridGlowImage(64, 4, {0.1f, 1.2f, 1.1f}, 2.0f), "RGBA16F", "teal grid");
-  a.title = b.Texture(docbuilder::TextImage("SPECTRUM", kTitleScale, kTitlePadding), "RGBA8", "title");
-  a.credits = b.Texture(docbuilder::TextImage("CODE MUSIC PIXELS: THE LATTICE CREW", kCreditsScale, kCreditsPadding),
-                        "RGBA8", "credits");
+  a.title = MakeText(b, "SPECTRUM", kTitleScale, kTitlePadding, "title");
+  a.credits = MakeText(b, "CODE MUSIC PIXELS: THE LATTICE CREW", kCreditsScale, kCreditsPadding, "credits");
   return a;
 }
 
@@ -330,10 +340,8 @@ Id SunsetScene(Builder& b, const Assets& a) {
   return scene;
 }
 
-V4 TitleRect(const std::string& text, int scale, int padding, float centerY, float width) {
-  float wide = static_cast<float>(text.size() * kGlyphAdvance * scale + 2 * padding);
-  float high = static_cast<float>(kGlyphHeight * scale + 2 * padding);
-  return TextRect(0, centerY, width, wide, high);
+V4 TitleRect(const Text& text, float centerY, float width) {
+  return TextRect(0, centerY, width, static_cast<float>(text.width), static_cast<float>(text.height));
 }
 
 }  // namespace
@@ -354,12 +362,10 @@ std::string MakeShowcaseDocument(const std::string& stubFolder) {
   Id sunset = SunsetScene(b, a);
 
   Id title =
-      b.Overlay("Title", a.title, TitleRect("SPECTRUM", kTitleScale, kTitlePadding, 0.1f, 1.3f), {1, 0.97f, 0.9f, 1},
+      b.Overlay("Title", a.title.texture, TitleRect(a.title, 0.1f, 1.3f), {1, 0.97f, 0.9f, 1},
                 b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(18, 1), Smooth(24, 0)}, "title fade"), kLayoutAspect);
   Id credits =
-      b.Overlay("Credits", a.credits,
-                TitleRect("CODE MUSIC PIXELS: THE LATTICE CREW", kCreditsScale, kCreditsPadding, -0.72f, 1.5f),
-                {1, 0.95f, 0.85f, 1},
+      b.Overlay("Credits", a.credits.texture, TitleRect(a.credits, -0.72f, 1.5f), {1, 0.95f, 0.85f, 1},
                 b.Curve({Smooth(0, 0), Smooth(4, 1), Smooth(40, 1), Smooth(48, 0)}, "credits fade"), kLayoutAspect);
   Id fadeOut = FadeToBlack(b, 24);
   Id flash = Flash(b);
@@ -398,11 +404,11 @@ std::string MakeShowcaseDocument(const std::string& stubFolder) {
 std::string MakeShowcaseLoadingDocument(const std::string& stubFolder) {
   using namespace production;
   Builder b(stubFolder);
-  Id title = b.Texture(docbuilder::TextImage("SPECTRUM", kTitleScale, kTitlePadding), "RGBA8", "title");
-  Id loading = b.Texture(docbuilder::TextImage("LOADING", 4, 8), "RGBA8", "loading");
-  Id titleScene = b.Overlay("Title", title, TitleRect("SPECTRUM", kTitleScale, kTitlePadding, 0.1f, 1.3f),
-                            {1, 0.97f, 0.9f, 1}, b.Float(1), kLayoutAspect);
-  Id loadingScene = b.Overlay("Loading", loading, TitleRect("LOADING", 4, 8, -0.6f, 0.3f), {0.6f, 0.7f, 0.8f, 1},
+  Text title = MakeText(b, "SPECTRUM", kTitleScale, kTitlePadding, "title");
+  Text loading = MakeText(b, "LOADING", 4, 8, "loading");
+  Id titleScene =
+      b.Overlay("Title", title.texture, TitleRect(title, 0.1f, 1.3f), {1, 0.97f, 0.9f, 1}, b.Float(1), kLayoutAspect);
+  Id loadingScene = b.Overlay("Loading", loading.texture, TitleRect(loading, -0.6f, 0.3f), {0.6f, 0.7f, 0.8f, 1},
                               b.Float(1), kLayoutAspect);
   Id movie = b.Doc().Add("Movie", "Loading");
   b.Doc().Append(movie, "clips", b.Clip("Title", titleScene, 0, 1, 0));

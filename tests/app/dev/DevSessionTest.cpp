@@ -103,6 +103,18 @@ class DevSessionTest : public ::testing::Test {
     return std::chrono::duration<float>(std::chrono::steady_clock::now() - began).count() * kBeatsPerSecond;
   }
   std::vector<uint8_t> Probe() { return kit_->Pixel(kProbeX, kProbeY); }
+
+  // Paused at beat 128 with the strip zoomed in as far as it goes.
+  DevSession& StartZoomedInFully() {
+    DevSession& session = Start();
+    session.SeekTo(128, now_);
+    session.TogglePause(now_);
+    Frame();
+    session.Frame(kit_->Target(), {},
+                  {{platform::MouseEvent::Kind::Wheel, platform::MouseEvent::Button::None, kWidth / 2,
+                    kHeight - TimelineStrip::kHeight / 2, 60}});
+    return session;
+  }
   // A pixel of the timeline strip, `row` rows below its top edge.
   std::vector<uint8_t> StripPixel(int x, int row) {
     std::vector<uint8_t> picture = kit_->ReadOutput();
@@ -592,13 +604,7 @@ TEST_F(DevSessionTest, AShortClipsLabelRunsOnOverTheEmptyLaneAfterIt) {
 // Fully zoomed in, a click at the right edge stays in the view, so the
 // view holds still and a Shift-click there lands where the first did.
 TEST_F(DevSessionTest, AClickAtTheRightEdgeOfAZoomedStripKeepsTheView) {
-  DevSession& session = Start();
-  session.SeekTo(128, now_);
-  session.TogglePause(now_);
-  Frame();
-  const int y = kHeight - TimelineStrip::kHeight / 2;
-  session.Frame(kit_->Target(), {},
-                {{platform::MouseEvent::Kind::Wheel, platform::MouseEvent::Button::None, kWidth / 2, y, 60}});
+  DevSession& session = StartZoomedInFully();
   ASSERT_NEAR(session.Strip().LastBeat() - session.Strip().FirstBeat(), 2.0f, 1e-3f) << "zoomed in fully";
   const float first = session.Strip().FirstBeat();
   session.Frame(kit_->Target(), {}, Drag(kWidth - 1, kWidth - 1));
@@ -614,13 +620,7 @@ TEST_F(DevSessionTest, AClickAtTheRightEdgeOfAZoomedStripKeepsTheView) {
 // Zoomed in far enough, the grid shows the quarter beats clicks snap to, on
 // an empty lane between the beat lines.
 TEST_F(DevSessionTest, AZoomedStripDrawsTheQuarterBeatsClicksSnapTo) {
-  DevSession& session = Start();
-  session.SeekTo(128, now_);
-  session.TogglePause(now_);
-  Frame();
-  const int y = kHeight - TimelineStrip::kHeight / 2;
-  session.Frame(kit_->Target(), {},
-                {{platform::MouseEvent::Kind::Wheel, platform::MouseEvent::Button::None, kWidth / 2, y, 60}});
+  DevSession& session = StartZoomedInFully();
   const float first = session.Strip().FirstBeat(), last = session.Strip().LastBeat();
   const std::vector<ClipBox> clips = ClipBoxesOf(MovieOf(session.GetDocument()));
   int lane = -1;
