@@ -85,7 +85,7 @@ void CycleProof::SlotAdded() {
 Node* CycleProof::NextUpstream(Step& step) const {
   // The same edges the cycle check walks upward: every slot a node lists as
   // its own, with the connections it has and the ones it is about to take.
-  const std::vector<Slot*>& slots = step.node->OwnAndOfferedSlots();
+  const SlotSpan slots = step.node->OwnAndOfferedSlots();
   while (step.slot < slots.size()) {
     Slot* slot = slots[step.slot];
     // A value slot's own default node has no inputs, so no cycle runs

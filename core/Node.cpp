@@ -16,16 +16,7 @@ namespace {
 constexpr int kMaxUpdateDepth = 10000;
 int updateDepth = 0;
 // Room for the slots of most node classes at once.
-constexpr size_t kUsualSlotCount = 8;
-
-void RemoveAll(std::vector<Slot*>& list, const Slot* slot) {
-  list.erase(std::remove(list.begin(), list.end(), slot), list.end());
-}
-
-const std::vector<Slot*>& NoSlots() {
-  static const std::vector<Slot*>* const none = new std::vector<Slot*>();
-  return *none;
-}
+constexpr uint32_t kUsualSlotCount = 8;
 
 const std::string& NoName() {
   static const std::string* const none = new std::string();
@@ -34,21 +25,17 @@ const std::string& NoName() {
 
 }  // namespace
 
+// One block for all three lists: a node keeps them as long as it lives.
 struct Node::SlotLists {
-  std::vector<Slot*> all;  // our own slots and the ones we offer as ours
-  std::vector<Slot*> inputs;
-  std::vector<Slot*> dependencies;
+  SmallList<Slot*, kUsualSlotCount> all;  // our own slots and the ones we offer as ours
+  SmallList<Slot*, kUsualSlotCount> inputs;
+  SmallList<Slot*, kUsualSlotCount> dependencies;
 };
 
 Node::Node(int32_t type) : type_(type) {}
 
 Node::~Node() {
-  // Our own slots went with the rest of us; what is left was offered.
-  if (slotLists_) {
-    for (Slot* slot : slotLists_->all) {
-      if (slot->offeredBy_ == this) slot->offeredBy_ = nullptr;
-    }
-  }
+  DropSlotLists();
   MessageQueue::Get().RemoveMessagesTo(this);
   while (!referrers_.empty()) {
     Slot* slot = referrers_.back();
@@ -77,11 +64,11 @@ void Node::SetName(const std::string& name) {
 
 const std::string& Node::GetName() const { return name_ ? *name_ : NoName(); }
 
-const std::vector<Slot*>& Node::GetInputSlots() const { return slotLists_ ? slotLists_->inputs : NoSlots(); }
+SlotSpan Node::GetInputSlots() const { return slotLists_ ? slotLists_->inputs.Span() : SlotSpan(); }
 
-const std::vector<Slot*>& Node::OwnAndOfferedSlots() const { return slotLists_ ? slotLists_->all : NoSlots(); }
+SlotSpan Node::OwnAndOfferedSlots() const { return slotLists_ ? slotLists_->all.Span() : SlotSpan(); }
 
-const std::vector<Slot*>& Node::GetDependencySlots() const { return slotLists_ ? slotLists_->dependencies : NoSlots(); }
+SlotSpan Node::GetDependencySlots() const { return slotLists_ ? slotLists_->dependencies.Span() : SlotSpan(); }
 
 void Node::SetOrigin(const std::string* className, int32_t documentId) {
   className_ = className;
@@ -109,9 +96,9 @@ void Node::Update() {
   }
   ++updateDepth;
   updating_ = true;
-  const std::vector<Slot*>& inputs = GetInputSlots();
-  for (size_t s = 0; s < inputs.size(); ++s) {
-    Slot* slot = inputs[s];
+  // Asked again at every slot: an update upstream may change our slots.
+  for (size_t s = 0; s < GetInputSlots().size(); ++s) {
+    Slot* slot = GetInputSlots()[s];
     if (slot->IsMulti()) {
       for (size_t i = 0; i < slot->GetNodeCount(); ++i) {
         if (Node* node = slot->GetNode(i)) node->Update();
@@ -151,8 +138,7 @@ void Node::CollectNodes(Node* root, std::vector<Node*>& out, int32_t mode) {
   visit(root);
   while (!stack.empty()) {
     Frame& frame = stack.back();
-    const std::vector<Slot*>& slots =
-        mode == CollectMode::Inputs ? frame.node->GetInputSlots() : frame.node->GetDependencySlots();
+    const SlotSpan slots = mode == CollectMode::Inputs ? frame.node->GetInputSlots() : frame.node->GetDependencySlots();
     if (frame.slot >= slots.size()) {
       out.push_back(frame.node);
       stack.pop_back();
@@ -190,14 +176,9 @@ void Node::CollectReaders(Node* root, std::vector<Node*>& out) {
 
 void Node::AddSlot(Slot* slot, bool input, bool dependency) {
   if (!slotLists_) {
-    // Slots arrive one by one as the node is built; growing each list from
-    // one would make three allocations of every one a node keeps.
     slotLists_ = std::make_unique<SlotLists>();
-    slotLists_->all.reserve(kUsualSlotCount);
-    slotLists_->inputs.reserve(kUsualSlotCount);
-    slotLists_->dependencies.reserve(kUsualSlotCount);
   }
-  std::vector<Slot*>& all = slotLists_->all;
+  auto& all = slotLists_->all;
   if (std::find(all.begin(), all.end(), slot) == all.end()) {
     all.push_back(slot);
     CycleProof::SlotAdded();
@@ -211,11 +192,11 @@ void Node::AddSlot(Slot* slot, bool input, bool dependency) {
 void Node::ClearSlots() {
   // Our own slots stay known until they die: the cycle check walks them.
   if (!slotLists_) return;
-  std::vector<Slot*>& all = slotLists_->all;
+  auto& all = slotLists_->all;
   for (Slot* slot : all) {
     if (slot->offeredBy_ == this) slot->offeredBy_ = nullptr;
   }
-  all.erase(std::remove_if(all.begin(), all.end(), [this](Slot* slot) { return slot->GetOwner() != this; }), all.end());
+  all.RemoveIf([this](const Slot* slot) { return slot->GetOwner() != this; });
   slotLists_->inputs.clear();
   slotLists_->dependencies.clear();
 }
@@ -232,20 +213,32 @@ void Node::RecomputeReadiness() {
   }
 }
 
-void Node::PartLinksWithin(uint32_t mark) {
-  if (slotLists_) {
-    for (Slot* slot : slotLists_->all) {
-      if (slot->owner_ == this) slot->PartFrom(mark);
+void Node::PartReferrersWithin(uint32_t mark, std::vector<Slot*>& slots) {
+  referrers_.RemoveIf([mark, &slots](Slot* slot) {
+    if (slot->owner_->deletionMark_ != mark) return false;
+    if (slot->partedIn_ != mark) {
+      slot->partedIn_ = mark;
+      slots.push_back(slot);
     }
+    return true;
+  });
+}
+
+void Node::DropSlotLists() {
+  // Our own slots go with the rest of us, or have gone; what is left was
+  // offered, and outlives us.
+  if (!slotLists_) return;
+  for (Slot* slot : slotLists_->all) {
+    if (slot->offeredBy_ == this) slot->offeredBy_ = nullptr;
   }
-  std::erase_if(referrers_, [mark](const Slot* slot) { return slot->owner_->deletionMark_ == mark; });
+  slotLists_.reset();
 }
 
 void Node::ForgetSlot(const Slot* slot) {
   if (!slotLists_) return;
-  RemoveAll(slotLists_->all, slot);
-  RemoveAll(slotLists_->inputs, slot);
-  RemoveAll(slotLists_->dependencies, slot);
+  slotLists_->all.Remove(slot);
+  slotLists_->inputs.Remove(slot);
+  slotLists_->dependencies.Remove(slot);
 }
 
 bool Node::IsDownstream(Node* from, Node* target) {

@@ -2,14 +2,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/Math.h"
 #include "core/NodeMessage.h"
 #include "core/NodeType.h"
+#include "core/SmallList.h"
 
 class Slot;
+
+using SlotSpan = std::span<Slot* const>;
 
 namespace CollectMode {
 enum : int32_t { Inputs = 0, Dependencies = 1 };
@@ -52,9 +56,9 @@ class Node {
 
   void AddSlot(Slot* slot, bool input, bool dependency);
   void ClearSlots();
-  const std::vector<Slot*>& GetInputSlots() const;
-  const std::vector<Slot*>& GetDependencySlots() const;
-  const std::vector<Slot*>& GetReferrers() const { return referrers_; }
+  SlotSpan GetInputSlots() const;
+  SlotSpan GetDependencySlots() const;
+  SlotSpan GetReferrers() const { return referrers_.Span(); }
 
  protected:
   void ClearUpToDate() { upToDate_ = false; }
@@ -66,11 +70,14 @@ class Node {
   friend class NodeDeletion;
   void RecomputeReadiness();
   // Our own slots and the ones we offer as ours: the edges cycle checks walk.
-  const std::vector<Slot*>& OwnAndOfferedSlots() const;
+  SlotSpan OwnAndOfferedSlots() const;
   void ForgetSlot(const Slot* slot);
-  // Parts, at both ends, every link between this node and another node of
-  // the deletion numbered `mark`: from our own slots and from our referrers.
-  void PartLinksWithin(uint32_t mark);
+  // Forgets every slot listed, so our own ones need not take themselves off
+  // our lists one by one as they die.
+  void DropSlotLists();
+  // Drops the referrers owned by nodes of the deletion numbered `mark`, and
+  // adds each of those slots to `slots` once, for it to part its own end.
+  void PartReferrersWithin(uint32_t mark, std::vector<Slot*>& slots);
   // True when `target` is `from` or depends on it, through any slot.
   static bool IsDownstream(Node* from, Node* target);
 
@@ -82,7 +89,8 @@ class Node {
   // Set while the node updates its inputs and operates, so a handler that
   // asks for an update meanwhile cannot make it operate twice at once.
   bool updating_ = false;
-  std::vector<Slot*> referrers_;
+  // Most nodes are listed by their graph and read by one slot.
+  SmallList<Slot*, 2> referrers_;
   // Most nodes are the values inside other nodes' slots, with no name and
   // no slots of their own: what only some nodes have is kept apart, so the
   // many small ones stay small and a large graph keeps more of itself in

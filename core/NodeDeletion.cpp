@@ -23,8 +23,16 @@ void NodeDeletion::DeleteTogether(const std::vector<Node*>& nodes) {
   if (++lastDeletionMark == 0) ++lastDeletionMark;
   const uint32_t mark = lastDeletionMark;
   for (Node* node : nodes) node->deletionMark_ = mark;
-  for (Node* node : nodes) node->PartLinksWithin(mark);
+  // Every link inside the set is listed at the node it reads, so the nodes'
+  // referrers name every slot with an end to part, and the many slots that
+  // read nothing in the set are never visited.
+  std::vector<Slot*> slots;
+  for (Node* node : nodes) node->PartReferrersWithin(mark, slots);
+  for (Slot* slot : slots) slot->PartFrom(mark);
   MessageQueue::Batch batch;
   // Later nodes tend to use earlier ones; going backwards wakes fewer of them.
-  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) delete *it;
+  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    (*it)->DropSlotLists();
+    delete *it;
+  }
 }

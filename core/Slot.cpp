@@ -86,14 +86,11 @@ Node* Slot::GetNode(size_t i) const { return nodes_[i]->Resolve(); }
 
 void Slot::Attach(Node* node) { node->referrers_.push_back(this); }
 
-void Slot::Detach(Node* node) {
-  auto& referrers = node->referrers_;
-  referrers.erase(std::remove(referrers.begin(), referrers.end(), this), referrers.end());
-}
+void Slot::Detach(Node* node) { node->referrers_.Remove(this); }
 
 void Slot::PartFrom(uint32_t mark) {
   if (multi_) {
-    std::erase_if(nodes_, [mark](const Node* node) { return GoesIn(node, mark); });
+    nodes_.RemoveIf([mark](const Node* node) { return GoesIn(node, mark); });
   } else if (node_ && GoesIn(node_, mark)) {
     node_ = nullptr;
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/SmallList.h"
+
 class Node;
 
 // Slot names are created once per node class and shared by every instance.
@@ -32,7 +34,7 @@ class Slot {
   // Connection i of a multi slot, resolved; i < GetNodeCount().
   Node* GetNode(size_t i) const;
   size_t GetNodeCount() const { return nodes_.size(); }
-  std::vector<Node*> GetConnections() const { return nodes_; }
+  std::vector<Node*> GetConnections() const { return {nodes_.begin(), nodes_.end()}; }
   // Connection i of a multi slot as connected, not resolved.
   Node* GetConnection(size_t i) const { return nodes_[i]; }
   // The single connection as connected, not resolved.
@@ -44,6 +46,7 @@ class Slot {
 
  protected:
   friend class Node;
+  friend class NodeDeletion;
   void Attach(Node* node);
   void Detach(Node* node);
   // Drops, without a word or a change to their referrers, the connections
@@ -61,9 +64,12 @@ class Slot {
   Node* offeredBy_ = nullptr;
   bool multi_;
   Node* node_ = nullptr;
-  std::vector<Node*> nodes_;
+  // A multi slot's connections; most hold one.
+  SmallList<Node*, 1> nodes_;
   SlotName name_;
   int32_t acceptedType_;
+  // The number of the last deletion that parted this slot from its nodes.
+  uint32_t partedIn_ = 0;
 };
 
 // A slot accepting nodes of type code N, handed out as T.

@@ -1,5 +1,7 @@
 #include "scene/Material.h"
 
+#include <algorithm>
+
 #include "core/Logger.h"
 #include "core/MessageQueue.h"
 #include "core/NodeClass.h"
@@ -76,7 +78,7 @@ void SolidMaterial::ExposeFragmentParameters() {
   // only passing through, such as the empty one left when the library goes.
   // Every change below the stub passes through here; most leave its slots
   // as they were, and listing the same slots again is news to no one.
-  if (GetInputSlots() == fragmentStub_.GetInputSlots()) return;
+  if (std::ranges::equal(GetInputSlots(), fragmentStub_.GetInputSlots())) return;
   ClearSlots();
   for (Slot* slot : fragmentStub_.GetInputSlots()) AddSlot(slot, true, true);
 }
