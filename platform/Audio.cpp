@@ -18,7 +18,11 @@ constexpr Uint16 kBufferFrames = 2048;
 constexpr int kChannels = 2;
 constexpr AudioOutput::Stream kTheStream = 1;
 
-bool InitAudio() { return SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+// Whoever starts the audio subsystem shuts it down again (SDL counts the
+// starts): its device-watching thread must not outlive what needed it and
+// still run while the process exits.
+bool InitAudio() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+void QuitAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 
 void SetReason(std::string* reason, std::string text) {
   if (reason) *reason = std::move(text);
@@ -104,6 +108,7 @@ std::vector<AudioDevice> AudioOutput::ListDevices() {
     const char* name = SDL_GetAudioDeviceName(i, 0);
     devices.push_back({name ? name : "", true});
   }
+  QuitAudio();
   return devices;
 }
 
@@ -111,7 +116,10 @@ bool AudioOutput::Open(int device, int frequency) {
   if (impl_->device) return true;
   if (!InitAudio()) return false;
   int count = SDL_GetNumAudioDevices(0);
-  if (device < 1 || device > count) return false;
+  if (device < 1 || device > count) {
+    QuitAudio();
+    return false;
+  }
   const char* name = SDL_GetAudioDeviceName(device - 1, 0);
   SDL_AudioSpec want{};
   want.freq = frequency;
@@ -122,7 +130,10 @@ bool AudioOutput::Open(int device, int frequency) {
   want.userdata = impl_.get();
   SDL_AudioSpec have{};
   impl_->device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-  if (impl_->device == 0) return false;
+  if (impl_->device == 0) {
+    QuitAudio();
+    return false;
+  }
   impl_->frequency = frequency;
   return true;
 }
@@ -193,6 +204,7 @@ void AudioOutput::Close() {
   if (impl_->device) {
     SDL_CloseAudioDevice(impl_->device);
     impl_->device = 0;
+    QuitAudio();
   }
   impl_->CloseDecoder();
   impl_->playing = false;

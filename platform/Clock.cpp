@@ -4,9 +4,8 @@
 
 namespace platform {
 
-uint32_t Milliseconds() {
-  if (!SDL_WasInit(SDL_INIT_TIMER)) SDL_InitSubSystem(SDL_INIT_TIMER);
-  return SDL_GetTicks();
-}
+// SDL's tick count starts itself; starting the timer subsystem would only
+// add a thread that nobody ends before the process exits.
+uint32_t Milliseconds() { return SDL_GetTicks(); }
 
 }  // namespace platform

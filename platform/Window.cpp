@@ -120,8 +120,16 @@ bool NoDisplayNamed() {
 #endif
 }
 
+// Each window holds the video subsystem until it goes, so that the last one
+// to go shuts it down: the display connection and the driver's threads
+// (rasterizers, shader cache) then end before the process does, instead of
+// running while exit handlers and a leak checker's thread stop run.
 bool InitVideo(bool withoutDisplay, std::string* error) {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    *error = SDL_GetError();
+    return false;
+  }
 #if defined(__unix__)
   // What SDL brings up writes to pipes and sockets whose other end may be
   // gone (a session bus it starts, a display that closed); each write says
@@ -156,6 +164,9 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     return nullptr;
   }
   if (!InitVideo(options.withoutDisplay && !options.visible, error)) return nullptr;
+  std::unique_ptr<Window> result(new Window());
+  result->impl_ = std::make_unique<Impl>();
+  Impl& impl = *result->impl_;
   // With no display SDL falls back on its offscreen driver, where a window
   // to look at would show nothing to anyone.
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -176,9 +187,6 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
   if (options.resizable && !options.fullscreen) flags |= SDL_WINDOW_RESIZABLE;
 
   RequestCompatibilityContext();
-  std::unique_ptr<Window> result(new Window());
-  result->impl_ = std::make_unique<Impl>();
-  Impl& impl = *result->impl_;
   impl.window = SDL_CreateWindow("", 0, 0, width, height, flags);
   if (!impl.window) {
     *error = SDL_GetError();
@@ -202,6 +210,7 @@ Window::~Window() {
   KeepLoadedLibraries();
   if (impl_->context) SDL_GL_DeleteContext(impl_->context);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
