@@ -213,12 +213,15 @@ void Node::RecomputeReadiness() {
   }
 }
 
-void Node::PartReferrersWithin(uint32_t mark, std::vector<Slot*>& slots) {
-  referrers_.RemoveIf([mark, &slots](Slot* slot) {
+void Node::PartReferrersWithin(uint32_t mark) {
+  // Parting a slot changes no node of the deletion's referrers (a value slot
+  // falls back on its own default), so it is done here, while the slot is
+  // still in the cache.
+  referrers_.RemoveIf([mark](Slot* slot) {
     if (slot->owner_->deletionMark_ != mark) return false;
     if (slot->partedIn_ != mark) {
       slot->partedIn_ = mark;
-      slots.push_back(slot);
+      slot->PartFrom(mark);
     }
     return true;
   });

@@ -75,9 +75,10 @@ class Node {
   // Forgets every slot listed, so our own ones need not take themselves off
   // our lists one by one as they die.
   void DropSlotLists();
-  // Drops the referrers owned by nodes of the deletion numbered `mark`, and
-  // adds each of those slots to `slots` once, for it to part its own end.
-  void PartReferrersWithin(uint32_t mark, std::vector<Slot*>& slots);
+  // Drops the referrers owned by nodes of the deletion numbered `mark`; the
+  // first time one of those slots is met, it parts its own end from every
+  // node of the deletion.
+  void PartReferrersWithin(uint32_t mark);
   // True when `target` is `from` or depends on it, through any slot.
   static bool IsDownstream(Node* from, Node* target);
 

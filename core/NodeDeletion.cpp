@@ -26,9 +26,7 @@ void NodeDeletion::DeleteTogether(const std::vector<Node*>& nodes) {
   // Every link inside the set is listed at the node it reads, so the nodes'
   // referrers name every slot with an end to part, and the many slots that
   // read nothing in the set are never visited.
-  std::vector<Slot*> slots;
-  for (Node* node : nodes) node->PartReferrersWithin(mark, slots);
-  for (Slot* slot : slots) slot->PartFrom(mark);
+  for (Node* node : nodes) node->PartReferrersWithin(mark);
   MessageQueue::Batch batch;
   // Later nodes tend to use earlier ones; going backwards wakes fewer of them.
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
