@@ -1,23 +1,33 @@
 #include "core/Slot.h"
 
 #include <algorithm>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 #include "core/CycleProof.h"
 #include "core/Logger.h"
 #include "core/MessageQueue.h"
 #include "core/Node.h"
 
-SlotName MakeSlotName(const char* name) { return std::make_shared<const std::string>(name); }
+SlotName MakeSlotName(const char* name) {
+  // Names are made while node classes register, before main, and while
+  // stubs load; the set outlives every slot, so it is never destroyed.
+  static std::mutex* const lock = new std::mutex;
+  static std::unordered_set<std::string>* const names = new std::unordered_set<std::string>;
+  std::lock_guard<std::mutex> guard(*lock);
+  return &*names->emplace(name).first;
+}
 
 namespace {
-const SlotName& UnnamedSlot() {
-  static const SlotName* const name = new SlotName(MakeSlotName(""));
-  return *name;
+SlotName UnnamedSlot() {
+  static const SlotName name = MakeSlotName("");
+  return name;
 }
 }  // namespace
 
 Slot::Slot(int32_t acceptedType, Node* owner, SlotName name, bool multi, bool input, bool dependency)
-    : owner_(owner), multi_(multi), name_(name ? std::move(name) : UnnamedSlot()), acceptedType_(acceptedType) {
+    : owner_(owner), name_(name ? name : UnnamedSlot()), acceptedType_(acceptedType), multi_(multi) {
   owner_->AddSlot(this, input, dependency);
   if (input) MessageQueue::Get().Post(nullptr, owner_, MessageKind::SlotAdded, this);
 }

@@ -9,8 +9,11 @@
 
 class Node;
 
-// Slot names are created once per node class and shared by every instance.
-using SlotName = std::shared_ptr<const std::string>;
+// Slot names are interned: one string per distinct name, kept for the whole
+// run, and every slot of that name points at it. A plain pointer costs a
+// slot nothing as it comes and goes, where a counted reference took a locked
+// instruction each time, which stalled the deletion of large graphs.
+using SlotName = const std::string*;
 SlotName MakeSlotName(const char* name);
 
 // An input of a node: one connection, or an ordered list of connections for
@@ -39,7 +42,7 @@ class Slot {
   Node* GetConnection(size_t i) const { return nodes_[i]; }
   // The single connection as connected, not resolved.
   Node* GetConnectedNode() const { return node_; }
-  const SlotName& GetName() const { return name_; }
+  SlotName GetName() const { return name_; }
   Node* GetOwner() const { return owner_; }
   bool IsMulti() const { return multi_; }
   int32_t GetAcceptedType() const { return acceptedType_; }
@@ -62,7 +65,6 @@ class Slot {
   // A node that lists this slot as its own input besides the owner (a solid
   // material offers its stub's parameters), told when the slot goes.
   Node* offeredBy_ = nullptr;
-  bool multi_;
   Node* node_ = nullptr;
   // A multi slot's connections; most hold one.
   SmallList<Node*, 1> nodes_;
@@ -70,6 +72,8 @@ class Slot {
   int32_t acceptedType_;
   // The number of the last deletion that parted this slot from its nodes.
   uint32_t partedIn_ = 0;
+  // Last, where it fills no gap of its own.
+  bool multi_;
 };
 
 // A slot accepting nodes of type code N, handed out as T.
@@ -77,7 +81,7 @@ template <int32_t N, class T>
 class TypedSlot : public Slot {
  public:
   TypedSlot(Node* owner, SlotName name, bool multi, bool input = true, bool dependency = true)
-      : Slot(N, owner, std::move(name), multi, input, dependency) {}
+      : Slot(N, owner, name, multi, input, dependency) {}
 
   T* Get() const { return static_cast<T*>(GetNode()); }
   T* Get(size_t i) const { return static_cast<T*>(GetNode(i)); }

@@ -9,7 +9,7 @@ template <int32_t N>
 class ValueSlot : public Slot {
  public:
   ValueSlot(Node* owner, SlotName name, bool input, float minimum, float maximum)
-      : Slot(N, owner, std::move(name), false, input, true), minimum_(minimum), maximum_(maximum) {
+      : Slot(N, owner, name, false, input, true), minimum_(minimum), maximum_(maximum) {
     ValueSlot::Connect(&defaultNode_);
   }
 

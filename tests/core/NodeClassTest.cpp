@@ -1,11 +1,10 @@
-#include "core/NodeClass.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <set>
 
 #include "core/Document.h"
+#include "core/NodeClass.h"
 #include "core/PropertiesNode.h"
 #include "core/ValueNode.h"
 #include "tests/core/NodeProbe.h"
@@ -14,13 +13,28 @@ namespace {
 
 // Every type name that has landed in the engine so far, with its type code.
 const std::pair<const char*, int32_t> kLinkedClasses[] = {
-    {"Float", NodeType::Float},  {"Vec3", NodeType::Vec3},         {"Vec4", NodeType::Vec4},
-    {"String", NodeType::String}, {"Texture", NodeType::Texture},  {"Graph", NodeType::Graph},
-    {"Document", NodeType::Document}, {"Properties", NodeType::Properties}, {"Movie", NodeType::Movie},
-    {"Clip", NodeType::Clip}, {"Static Mesh", NodeType::Mesh}, {"Stub", NodeType::Stub}, {"Pass", NodeType::Pass},
-    {"Material", NodeType::Material}, {"Solid Material", NodeType::Material}, {"Drawable", NodeType::Drawable},
-    {"Camera", NodeType::Camera}, {"Scene", NodeType::Scene}, {"Scene Time", NodeType::Float},
-    {"Global Time", NodeType::Float}, {"Floats To Vec3", NodeType::Vec3}, {"Float Spline", NodeType::Float},
+    {"Float", NodeType::Float},
+    {"Vec3", NodeType::Vec3},
+    {"Vec4", NodeType::Vec4},
+    {"String", NodeType::String},
+    {"Texture", NodeType::Texture},
+    {"Graph", NodeType::Graph},
+    {"Document", NodeType::Document},
+    {"Properties", NodeType::Properties},
+    {"Movie", NodeType::Movie},
+    {"Clip", NodeType::Clip},
+    {"Static Mesh", NodeType::Mesh},
+    {"Stub", NodeType::Stub},
+    {"Pass", NodeType::Pass},
+    {"Material", NodeType::Material},
+    {"Solid Material", NodeType::Material},
+    {"Drawable", NodeType::Drawable},
+    {"Camera", NodeType::Camera},
+    {"Scene", NodeType::Scene},
+    {"Scene Time", NodeType::Float},
+    {"Global Time", NodeType::Float},
+    {"Floats To Vec3", NodeType::Vec3},
+    {"Float Spline", NodeType::Float},
 };
 
 TEST(NodeClassRegistry, EveryClassIsLinkedAndCreatesItsType) {
@@ -47,7 +61,7 @@ TEST(NodeClassRegistry, NodesOfOneClassShareTheirSlotNames) {
   std::unique_ptr<PropertiesNode> a(static_cast<PropertiesNode*>(properties->Create()));
   std::unique_ptr<PropertiesNode> b(static_cast<PropertiesNode*>(properties->Create()));
   EXPECT_NE(a.get(), b.get());
-  EXPECT_EQ(a->bpm.GetName().get(), b->bpm.GetName().get());
+  EXPECT_EQ(a->bpm.GetName(), b->bpm.GetName());
 }
 
 TEST(PropertiesNode, TempoDefaultsTo135AndFollowsAConnectedFloat) {
