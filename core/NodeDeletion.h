@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 class Node;
@@ -14,4 +15,9 @@ class Node;
 class NodeDeletion {
  public:
   static void DeleteTogether(const std::vector<Node*>& nodes);
+
+ private:
+  static void PartLinksWithin(const std::vector<Node*>& nodes, uint32_t mark);
+  static void AskForReaders(const Node* node);
+  static void AskForReaderOwners(const Node* node);
 };
