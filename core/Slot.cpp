@@ -1,7 +1,6 @@
 #include "core/Slot.h"
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <unordered_set>
 
@@ -11,11 +10,10 @@
 #include "core/Node.h"
 
 SlotName MakeSlotName(const char* name) {
-  // Names are made while node classes register, before main, and while
-  // stubs load; the set outlives every slot, so it is never destroyed.
-  static std::mutex* const lock = new std::mutex;
+  // Names are made on the main thread, while node classes register before
+  // main and while stubs load; the set outlives every slot, so it is never
+  // destroyed.
   static std::unordered_set<std::string>* const names = new std::unordered_set<std::string>;
-  std::lock_guard<std::mutex> guard(*lock);
   return &*names->emplace(name).first;
 }
 

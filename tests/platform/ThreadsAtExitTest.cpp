@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -26,7 +27,7 @@ std::set<std::string> Threads() {
   return ids;
 }
 
-void OpenAndCloseAWindow() {
+std::unique_ptr<platform::Window> OpenHiddenWindow() {
   std::string error;
   platform::WindowOptions options;
   options.fullscreen = false;
@@ -34,21 +35,20 @@ void OpenAndCloseAWindow() {
   options.withoutDisplay = true;
   options.width = options.height = 32;
   auto window = platform::Window::Create(options, &error);
-  ASSERT_TRUE(window) << error;
+  EXPECT_TRUE(window) << error;
+  return window;
+}
+
+void OpenAndCloseAWindow() {
+  auto window = OpenHiddenWindow();
+  ASSERT_TRUE(window);
   window->SwapBuffers();
 }
 
 void OpenAndCloseTwoWindows() {
-  std::string error;
-  platform::WindowOptions options;
-  options.fullscreen = false;
-  options.visible = false;
-  options.withoutDisplay = true;
-  options.width = options.height = 32;
-  auto first = platform::Window::Create(options, &error);
-  ASSERT_TRUE(first) << error;
-  auto second = platform::Window::Create(options, &error);
-  ASSERT_TRUE(second) << error;
+  auto first = OpenHiddenWindow();
+  auto second = OpenHiddenWindow();
+  ASSERT_TRUE(first && second);
   first.reset();
   // The first to go must leave the other's display and driver working.
   second->SwapBuffers();
