@@ -213,20 +213,6 @@ void Node::RecomputeReadiness() {
   }
 }
 
-void Node::PartReferrersWithin(uint32_t mark) {
-  // Parting a slot changes no node of the deletion's referrers (a value slot
-  // falls back on its own default), so it is done here, while the slot is
-  // still in the cache.
-  referrers_.RemoveIf([mark](Slot* slot) {
-    if (slot->owner_->deletionMark_ != mark) return false;
-    if (slot->partedIn_ != mark) {
-      slot->partedIn_ = mark;
-      slot->PartFrom(mark);
-    }
-    return true;
-  });
-}
-
 void Node::DropSlotLists() {
   // Our own slots go with the rest of us, or have gone; what is left was
   // offered, and outlives us.

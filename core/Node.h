@@ -75,37 +75,36 @@ class Node {
   // Forgets every slot listed, so our own ones need not take themselves off
   // our lists one by one as they die.
   void DropSlotLists();
-  // Drops the referrers owned by nodes of the deletion numbered `mark`; the
-  // first time one of those slots is met, it parts its own end from every
-  // node of the deletion.
-  void PartReferrersWithin(uint32_t mark);
   // True when `target` is `from` or depends on it, through any slot.
   static bool IsDownstream(Node* from, Node* target);
 
   static uint64_t operationCount;
 
-  bool ready_ = true;
+  // What a deletion and the message queue read of every node comes first,
+  // close to the start of the object; the sizes are ordered so that no
+  // field leaves a gap before the next.
   int32_t type_;
+  bool ready_ = true;
   bool upToDate_ = false;
   // Set while the node updates its inputs and operates, so a handler that
   // asks for an update meanwhile cannot make it operate twice at once.
   bool updating_ = false;
+  // The number of the deletion this node goes in, or 0.
+  uint32_t deletionMark_ = 0;
+  // Messages waiting in the queue for this node.
+  uint32_t queuedMessages_ = 0;
   // Most nodes are listed by their graph and read by one slot.
   SmallList<Slot*, 2> referrers_;
   // Most nodes are the values inside other nodes' slots, with no name and
   // no slots of their own: what only some nodes have is kept apart, so the
   // many small ones stay small and a large graph keeps more of itself in
   // the cache.
-  std::unique_ptr<std::string> name_;
   struct SlotLists;
   std::unique_ptr<SlotLists> slotLists_;
-  const std::string* className_ = nullptr;
-  int32_t documentId_ = 0;
-  Vec2 position_{0, 0};
-  // Messages waiting in the queue for this node.
-  uint32_t queuedMessages_ = 0;
   // Marks nodes seen by the current graph walk, so walks need no visited set.
   uint32_t walkMark_ = 0;
-  // The number of the deletion this node goes in, or 0.
-  uint32_t deletionMark_ = 0;
+  int32_t documentId_ = 0;
+  const std::string* className_ = nullptr;
+  std::unique_ptr<std::string> name_;
+  Vec2 position_{0, 0};
 };

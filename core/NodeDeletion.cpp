@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/LookAhead.h"
 #include "core/MessageQueue.h"
 #include "core/Node.h"
 #include "core/Slot.h"
@@ -16,29 +17,29 @@ namespace {
 // the ordinary way.
 uint32_t lastDeletionMark = 0;
 
-// How many nodes ahead of the parting the memory is asked for what it will
-// read: enough for the answers to arrive while the nodes between are parted.
-constexpr size_t kLookAhead = 8;
 // A node read by many lists its readers in the order they were made, which
-// the memory follows on its own; the first few are the ones worth asking for.
+// the memory follows on its own; the first few are the ones worth asking for
+// ahead of the node.
 constexpr size_t kReadersAskedFor = 4;
 
 }  // namespace
 
+void NodeDeletion::AskForSlot(const Slot* slot) {
+  // A slot may straddle two cache lines, and parting reads it all.
+  AskMemoryFor(slot);
+  AskMemoryFor(&slot->multi_);
+}
+
+void NodeDeletion::AskForOwner(const Slot* slot) { AskMemoryFor(&slot->owner_->deletionMark_); }
+
 void NodeDeletion::AskForReaders(const Node* node) {
   const SlotSpan readers = node->referrers_.Span();
-  for (size_t i = 0; i < readers.size() && i < kReadersAskedFor; ++i) {
-    // A slot may straddle two cache lines, and parting reads it all.
-    __builtin_prefetch(readers[i]);
-    __builtin_prefetch(&readers[i]->multi_);
-  }
+  for (size_t i = 0; i < readers.size() && i < kReadersAskedFor; ++i) AskForSlot(readers[i]);
 }
 
 void NodeDeletion::AskForReaderOwners(const Node* node) {
   const SlotSpan readers = node->referrers_.Span();
-  for (size_t i = 0; i < readers.size() && i < kReadersAskedFor; ++i) {
-    __builtin_prefetch(&readers[i]->owner_->deletionMark_);
-  }
+  for (size_t i = 0; i < readers.size() && i < kReadersAskedFor; ++i) AskForOwner(readers[i]);
 }
 
 void NodeDeletion::PartLinksWithin(const std::vector<Node*>& nodes, uint32_t mark) {
@@ -46,12 +47,30 @@ void NodeDeletion::PartLinksWithin(const std::vector<Node*>& nodes, uint32_t mar
   // reads its slot and the slot's owner, both anywhere in memory: asked for
   // in two steps ahead (the owner is known once the slot has arrived), those
   // reads overlap instead of waiting one after another.
-  const size_t count = nodes.size();
-  for (size_t i = 0; i < count; ++i) {
-    if (i + 2 * kLookAhead < count) AskForReaders(nodes[i + 2 * kLookAhead]);
-    if (i + kLookAhead < count) AskForReaderOwners(nodes[i + kLookAhead]);
-    nodes[i]->PartReferrersWithin(mark);
-  }
+  VisitLookingAhead(
+      nodes.size(), [&](size_t i) { AskForReaders(nodes[i]); }, [&](size_t i) { AskForReaderOwners(nodes[i]); },
+      [&](size_t i) { PartReferrersWithin(nodes[i], mark); });
+}
+
+void NodeDeletion::PartReferrersWithin(Node* node, uint32_t mark) {
+  // Parting a slot changes no node of the deletion's referrers (a value slot
+  // falls back on its own default), so it is done here, while the slot is
+  // still in the cache. A node read by thousands has them all over memory:
+  // they are asked for ahead as the nodes are.
+  Slot** readers = node->referrers_.data();
+  size_t kept = 0;
+  VisitLookingAhead(
+      node->referrers_.size(), [&](size_t i) { AskForSlot(readers[i]); }, [&](size_t i) { AskForOwner(readers[i]); },
+      [&](size_t i) {
+        Slot* slot = readers[i];
+        if (slot->owner_->deletionMark_ != mark) {
+          readers[kept++] = slot;
+        } else if (slot->partedIn_ != mark) {
+          slot->partedIn_ = mark;
+          slot->PartFrom(mark);
+        }
+      });
+  node->referrers_.Truncate(kept);
 }
 
 void NodeDeletion::DeleteTogether(const std::vector<Node*>& nodes) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 class Node;
+class Slot;
 
 // Deletes a set of nodes as one change. Before any node goes, every link
 // between two nodes of the set is parted at both ends without a word, as
@@ -18,6 +19,12 @@ class NodeDeletion {
 
  private:
   static void PartLinksWithin(const std::vector<Node*>& nodes, uint32_t mark);
+  // Drops the referrers owned by nodes of the deletion numbered `mark`; the
+  // first time one of those slots is met, it parts its own end from every
+  // node of the deletion.
+  static void PartReferrersWithin(Node* node, uint32_t mark);
+  static void AskForSlot(const Slot* slot);
+  static void AskForOwner(const Slot* slot);
   static void AskForReaders(const Node* node);
   static void AskForReaderOwners(const Node* node);
 };

@@ -6,6 +6,7 @@
 
 #include "core/CycleProof.h"
 #include "core/Logger.h"
+#include "core/LookAhead.h"
 #include "core/MessageQueue.h"
 #include "core/Node.h"
 
@@ -98,7 +99,15 @@ void Slot::Detach(Node* node) { node->referrers_.Remove(this); }
 
 void Slot::PartFrom(uint32_t mark) {
   if (multi_) {
-    nodes_.RemoveIf([mark](const Node* node) { return GoesIn(node, mark); });
+    // A graph lists thousands of nodes, in no order of their memory.
+    Node** nodes = nodes_.data();
+    size_t kept = 0;
+    VisitLookingAhead(
+        nodes_.size(), [&](size_t i) { AskMemoryFor(&nodes[i]->deletionMark_); }, [](size_t) {},
+        [&](size_t i) {
+          if (!GoesIn(nodes[i], mark)) nodes[kept++] = nodes[i];
+        });
+    nodes_.Truncate(kept);
   } else if (node_ && GoesIn(node_, mark)) {
     node_ = nullptr;
   }

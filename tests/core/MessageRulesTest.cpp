@@ -200,55 +200,87 @@ TEST(MessageRules, RandomGraphsHearWhatThePlainRulesDeliver) {
 }
 
 // Deleting nodes together tells the nodes that stay exactly what deleting
-// them one by one in one batch tells them, and leaves them linked alike.
+// them one by one in one batch tells them, and leaves them linked alike. The
+// large graphs give some nodes and a multi slot lists long enough for the
+// deletion to ask the memory ahead within them.
 TEST(MessageRules, NodesDeletedTogetherPartFromTheSurvivorsAsOneByOne) {
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
-    auto survivorsAfter = [&](bool together) {
-      MessageModel model;
-      ProbeGraph graph;
-      RandomChanges changes{std::mt19937(seed), 6 + static_cast<int>(seed % 11)};
-      changes.Run(model, graph, 80);
-      std::vector<Node*> doomed;
-      std::vector<bool> stays(graph.nodes.size());
-      for (size_t i = 0; i < graph.nodes.size(); ++i) {
-        stays[i] = changes.random() % 3 == 0;
-        if (!stays[i]) doomed.push_back(graph.nodes[i].get());
-      }
-      std::map<const Node*, int> names;
-      for (size_t i = 0; i < graph.nodes.size(); ++i) names[graph.nodes[i].get()] = static_cast<int>(i);
-      std::vector<std::string> told;
-      for (size_t i = 0; i < graph.nodes.size(); ++i) {
-        if (!stays[i]) continue;
-        graph.nodes[i]->onMessage = [&, i](const NodeMessage& m) {
-          auto source = names.find(m.source);
-          told.push_back(std::to_string(i) + " hears " + std::to_string(m.kind) + " from " +
-                         (source == names.end() ? "-" : std::to_string(source->second)));
-        };
-      }
-      if (together) {
-        DeleteNodes(doomed);
-      } else {
-        MessageQueue::Batch batch;
-        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
-      }
-      for (size_t i = 0; i < graph.nodes.size(); ++i) {
-        if (!stays[i]) {
-          (void)graph.nodes[i].release();
-          continue;
+  struct Case {
+    const char* name;
+    uint32_t seeds;
+    int smallestGraph;
+    int sizesTried;
+    int changes;
+    // One more node lists all the others in a multi slot, as a graph does.
+    bool listedByOneNode;
+    // Longer than two look-aheads, so the deletion asks ahead within a list
+    // of readers and within a multi slot.
+    size_t longestListsAtLeast;
+  };
+  const Case cases[] = {
+      {"small graphs", 40, 6, 11, 80, false, 0},
+      {"large graphs", 6, 40, 1, 2000, true, 17},
+  };
+  for (const Case& c : cases) {
+    size_t mostReaders = 0;
+    size_t mostConnections = 0;
+    for (uint32_t seed = 1; seed <= c.seeds; ++seed) {
+      auto survivorsAfter = [&](bool together) {
+        MessageModel model;
+        ProbeGraph graph;
+        RandomChanges changes{std::mt19937(seed), c.smallestGraph + static_cast<int>(seed % c.sizesTried)};
+        changes.Run(model, graph, c.changes);
+        if (c.listedByOneNode) {
+          graph.nodes.push_back(std::make_unique<NodeProbe>());
+          Slot& list = graph.nodes.back()->AddInput(NodeType::Any, true);
+          for (size_t i = 0; i + 1 < graph.nodes.size(); ++i) list.Connect(graph.nodes[i].get());
+          graph.slots.push_back(&list);
         }
-        std::string links = std::to_string(i) + " reads";
-        for (const auto& slot : graph.nodes[i]->slots) {
-          for (Node* node : slot->GetConnections()) links += " " + std::to_string(names.at(node));
-          if (Node* node = slot->GetConnectedNode()) links += " " + std::to_string(names.at(node));
-          links += ";";
+        for (auto& node : graph.nodes) mostReaders = std::max(mostReaders, node->GetReferrers().size());
+        for (Slot* slot : graph.slots) mostConnections = std::max(mostConnections, slot->GetNodeCount());
+        std::vector<Node*> doomed;
+        std::vector<bool> stays(graph.nodes.size());
+        for (size_t i = 0; i < graph.nodes.size(); ++i) {
+          stays[i] = changes.random() % 3 == 0;
+          if (!stays[i]) doomed.push_back(graph.nodes[i].get());
         }
-        links += " read by " + std::to_string(graph.nodes[i]->GetReferrers().size());
-        told.push_back(links);
-        graph.nodes[i]->onMessage = nullptr;
-      }
-      return told;
-    };
-    ASSERT_EQ(survivorsAfter(true), survivorsAfter(false)) << "seed " << seed;
+        std::map<const Node*, int> names;
+        for (size_t i = 0; i < graph.nodes.size(); ++i) names[graph.nodes[i].get()] = static_cast<int>(i);
+        std::vector<std::string> told;
+        for (size_t i = 0; i < graph.nodes.size(); ++i) {
+          if (!stays[i]) continue;
+          graph.nodes[i]->onMessage = [&, i](const NodeMessage& m) {
+            auto source = names.find(m.source);
+            told.push_back(std::to_string(i) + " hears " + std::to_string(m.kind) + " from " +
+                           (source == names.end() ? "-" : std::to_string(source->second)));
+          };
+        }
+        if (together) {
+          DeleteNodes(doomed);
+        } else {
+          MessageQueue::Batch batch;
+          for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
+        }
+        for (size_t i = 0; i < graph.nodes.size(); ++i) {
+          if (!stays[i]) {
+            (void)graph.nodes[i].release();
+            continue;
+          }
+          std::string links = std::to_string(i) + " reads";
+          for (const auto& slot : graph.nodes[i]->slots) {
+            for (Node* node : slot->GetConnections()) links += " " + std::to_string(names.at(node));
+            if (Node* node = slot->GetConnectedNode()) links += " " + std::to_string(names.at(node));
+            links += ";";
+          }
+          links += " read by " + std::to_string(graph.nodes[i]->GetReferrers().size());
+          told.push_back(links);
+          graph.nodes[i]->onMessage = nullptr;
+        }
+        return told;
+      };
+      ASSERT_EQ(survivorsAfter(true), survivorsAfter(false)) << c.name << ", seed " << seed;
+    }
+    EXPECT_GE(mostReaders, c.longestListsAtLeast) << c.name;
+    EXPECT_GE(mostConnections, c.longestListsAtLeast) << c.name;
   }
 }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+
+// A walk over a large graph reads objects scattered through memory, most of
+// them no longer in the cache. Asked for some steps ahead, the memory's
+// answers arrive while the steps between are taken, instead of each read
+// waiting for the one before.
+
+// Steps ahead: enough for an answer to arrive while the ones between are
+// taken, few enough that what arrives is not pushed out again first.
+constexpr size_t kLookAhead = 8;
+
+inline void AskMemoryFor(const void* address) { __builtin_prefetch(address); }
+
+// Visits items 0 to count - 1 in order. `askFar(i)` runs two look-aheads
+// before item i is visited and `askNear(i)` one before, for reads whose
+// address is itself read from memory: the far ask brings what the near one
+// follows.
+template <class AskFar, class AskNear, class Visit>
+void VisitLookingAhead(size_t count, AskFar askFar, AskNear askNear, Visit visit) {
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 2 * kLookAhead < count) askFar(i + 2 * kLookAhead);
+    if (i + kLookAhead < count) askNear(i + kLookAhead);
+    visit(i);
+  }
+}
