@@ -1,6 +1,5 @@
 #include "core/NodeDeletion.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -17,9 +16,9 @@ namespace {
 // the ordinary way.
 uint32_t lastDeletionMark = 0;
 
-// A node read by many lists its readers in the order they were made, which
-// the memory follows on its own; the first few are the ones worth asking for
-// ahead of the node.
+// Most nodes have one or two readers. Only the first few of each node's are
+// asked for ahead of the node: the walk over a long list asks for the rest
+// itself.
 constexpr size_t kReadersAskedFor = 4;
 
 }  // namespace
