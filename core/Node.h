@@ -101,10 +101,10 @@ class Node {
   // the cache.
   struct SlotLists;
   std::unique_ptr<SlotLists> slotLists_;
+  std::unique_ptr<std::string> name_;
   // Marks nodes seen by the current graph walk, so walks need no visited set.
   uint32_t walkMark_ = 0;
   int32_t documentId_ = 0;
   const std::string* className_ = nullptr;
-  std::unique_ptr<std::string> name_;
   Vec2 position_{0, 0};
 };
