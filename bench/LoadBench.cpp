@@ -275,14 +275,14 @@ void DeleteDocument(benchmark::State& state) {
     delete document;
   }
 }
-// Many short runs, of which the fastest counts: a deletion is short and
+// Several short runs, of which the fastest counts: a deletion is short and
 // memory-bound, so a neighbour on the machine or an interruption adds to a
 // run's time, and nothing takes from it.
 BENCHMARK(DeleteDocument)
     ->ArgsProduct({{3000, 30000}, {kFan, kFlat, kChain}, {kForward, kReverse, kShuffled}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.1)
-    ->Repetitions(9)
+    ->Repetitions(5)
     ->ComputeStatistics("min",
                         [](const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); })
     ->ReportAggregatesOnly(true);
