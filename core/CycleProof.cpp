@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "core/GraphWalk.h"
+#include "core/LookAhead.h"
 #include "core/Node.h"
 #include "core/Slot.h"
 
@@ -18,6 +19,16 @@ constexpr size_t kMinimumFilterBits = 1024;
 constexpr size_t kFilterBitsPerConnection = 8;
 
 const Slot* SlotOf(const std::pair<Slot*, Node*>& connection) { return connection.first; }
+
+// The walk takes a slot's connections to come one after another, each to a
+// node anywhere in memory, and reads the node and then its slots: what it
+// will read of the nodes further down the list is asked for ahead, a step at
+// a time.
+void AskAheadOf(const std::pair<Slot*, Node*>* next, size_t count) {
+  if (3 * kLookAhead < count) next[3 * kLookAhead].second->AskForNode();
+  if (2 * kLookAhead < count) next[2 * kLookAhead].second->AskForSlotLists();
+  if (kLookAhead < count) next[kLookAhead].second->AskForSlots();
+}
 const Slot* SlotOf(const Slot* slot) { return slot; }
 
 }  // namespace
@@ -97,6 +108,7 @@ Node* CycleProof::NextUpstream(Step& step) const {
     if (step.connection == made) std::tie(step.toCome, step.toComeCount) = ToCome(slot);
     size_t toCome = step.connection - made;
     if (toCome < step.toComeCount) {
+      AskAheadOf(step.toCome + toCome, step.toComeCount - toCome);
       ++step.connection;
       return step.toCome[toCome].second;
     }

@@ -11,6 +11,8 @@
 // taken, few enough that what arrives is not pushed out again first.
 constexpr size_t kLookAhead = 8;
 
+constexpr size_t kCacheLine = 64;
+
 inline void AskMemoryFor(const void* address) { __builtin_prefetch(address); }
 
 // Visits items 0 to count - 1 in order. `askFar(i)` runs two look-aheads
@@ -20,6 +22,19 @@ inline void AskMemoryFor(const void* address) { __builtin_prefetch(address); }
 template <class AskFar, class AskNear, class Visit>
 void VisitLookingAhead(size_t count, AskFar askFar, AskNear askNear, Visit visit) {
   for (size_t i = 0; i < count; ++i) {
+    if (i + 2 * kLookAhead < count) askFar(i + 2 * kLookAhead);
+    if (i + kLookAhead < count) askNear(i + kLookAhead);
+    visit(i);
+  }
+}
+
+// The same for reads three deep: `askFarthest(i)` runs three look-aheads
+// before item i is visited and brings what `askFar(i)` follows, which brings
+// what `askNear(i)` follows.
+template <class AskFarthest, class AskFar, class AskNear, class Visit>
+void VisitLookingAhead(size_t count, AskFarthest askFarthest, AskFar askFar, AskNear askNear, Visit visit) {
+  for (size_t i = 0; i < count; ++i) {
+    if (i + 3 * kLookAhead < count) askFarthest(i + 3 * kLookAhead);
     if (i + 2 * kLookAhead < count) askFar(i + 2 * kLookAhead);
     if (i + kLookAhead < count) askNear(i + kLookAhead);
     visit(i);

@@ -6,6 +6,7 @@
 #include "core/CycleProof.h"
 #include "core/GraphWalk.h"
 #include "core/Logger.h"
+#include "core/LookAhead.h"
 #include "core/MessageQueue.h"
 #include "core/Slot.h"
 
@@ -67,6 +68,29 @@ const std::string& Node::GetName() const { return name_ ? *name_ : NoName(); }
 SlotSpan Node::GetInputSlots() const { return slotLists_ ? slotLists_->inputs.Span() : SlotSpan(); }
 
 SlotSpan Node::OwnAndOfferedSlots() const { return slotLists_ ? slotLists_->all.Span() : SlotSpan(); }
+
+void Node::AskForNode() const {
+  // Its own fields only: a node's class keeps its slots after them.
+  const auto* node = reinterpret_cast<const char*>(this);
+  for (size_t offset = 0; offset < sizeof(Node); offset += kCacheLine) AskMemoryFor(node + offset);
+  AskMemoryFor(node + sizeof(Node) - 1);
+}
+
+void Node::AskForSlotLists() const {
+  const auto* lists = reinterpret_cast<const char*>(slotLists_.get());
+  if (!lists) return;
+  for (size_t offset = 0; offset < sizeof(SlotLists); offset += kCacheLine) AskMemoryFor(lists + offset);
+  AskMemoryFor(lists + sizeof(SlotLists) - 1);
+}
+
+void Node::AskForSlots() const {
+  // A slot may straddle two cache lines; finding, connecting and walking
+  // it read both.
+  for (const Slot* slot : OwnAndOfferedSlots()) {
+    AskMemoryFor(slot);
+    AskMemoryFor(&slot->multi_);
+  }
+}
 
 SlotSpan Node::GetDependencySlots() const { return slotLists_ ? slotLists_->dependencies.Span() : SlotSpan(); }
 

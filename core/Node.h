@@ -59,6 +59,12 @@ class Node {
   SlotSpan GetInputSlots() const;
   SlotSpan GetDependencySlots() const;
   SlotSpan GetReferrers() const { return referrers_.Span(); }
+  // A load finds and connects the slots of tens of thousands of nodes
+  // spread through memory. These ask ahead (core/LookAhead.h) for what that
+  // reads, a step at a time: each reads what the one before asked for.
+  void AskForNode() const;
+  void AskForSlotLists() const;
+  void AskForSlots() const;
 
  protected:
   void ClearUpToDate() { upToDate_ = false; }

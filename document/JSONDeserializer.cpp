@@ -13,6 +13,7 @@
 #include "core/CycleProof.h"
 #include "core/Document.h"
 #include "core/Logger.h"
+#include "core/LookAhead.h"
 #include "core/NodeClass.h"
 #include "core/ValueSlot.h"
 #include "document/EnumMapper.h"
@@ -329,10 +330,10 @@ JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading readi
   Logger::Print(LogLevel::Info, L"[JSONDeserializer::JSONDeserializer():18]: ", "Loading connections...");
   {
     std::vector<std::pair<Slot*, Node*>> connections;
-    for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) CollectConnections((*nodes)[i], i, connections);
+    CollectConnections(*nodes, connections);
     CycleProof proof(std::move(connections));
     if (connecting == ConnectingOrder::kDependencyFirst) {
-      for (size_t i : ConnectionOrder(proof)) ConnectSlots((*nodes)[static_cast<rapidjson::SizeType>(i)], i);
+      ConnectEntries(*nodes, ConnectionOrder(proof));
     } else {
       for (rapidjson::SizeType i = 0; i < nodes->Size(); ++i) ConnectSlots((*nodes)[i], i);
     }
@@ -405,7 +406,7 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
   }
   // Its slots stay as they are now until connections are made, and the node
   // is still in the cache: a pass over all nodes later would miss it.
-  RecordTargets(entry, index, node);
+  RecordTargets(entry, index, nodeId, node);
 }
 
 void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& entry, Node* node, int32_t id) {
@@ -453,6 +454,54 @@ void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& en
   }
 }
 
+namespace {
+
+// The members of an object in the parsed tree, asked for ahead.
+void AskForMembers(const Value& object) {
+  if (!object.IsObject() || object.MemberCount() == 0) return;
+  AskMemoryFor(&*object.MemberBegin());
+  AskMemoryFor(&*(object.MemberEnd() - 1));
+}
+
+const Value* SlotsOf(const Value& entry) {
+  const Value* slots = entry.IsObject() ? JsonMember(entry, "slots") : nullptr;
+  return slots && slots->IsObject() ? slots : nullptr;
+}
+
+}  // namespace
+
+void JSONDeserializer::ConnectEntries(const Value& nodes, const std::vector<size_t>& order) {
+  // In dependency order the entries come in no order of their memory, and
+  // a large document's nodes and tree are far larger than the cache. What
+  // each entry's connecting reads (its tree, its node's slots, its id's
+  // place in the table) is asked for ahead in three steps, each following
+  // what the one before brought, so the reads overlap instead of each
+  // waiting for the one before.
+  auto entry = [&](size_t i) -> const Value& { return nodes[static_cast<rapidjson::SizeType>(order[i])]; };
+  auto node = [&](size_t i) { return entryTargets[order[i]].node; };  // null where no node was made
+  VisitLookingAhead(
+      order.size(),
+      [&](size_t i) {
+        if (!node(i)) return;
+        nodesById.AskFor(entryTargets[order[i]].id);
+        node(i)->AskForNode();
+        AskForMembers(entry(i));
+      },
+      [&](size_t i) {
+        if (!node(i)) return;
+        node(i)->AskForSlotLists();
+        if (const Value* slots = SlotsOf(entry(i))) AskForMembers(*slots);
+      },
+      [&](size_t i) {
+        if (!node(i)) return;
+        node(i)->AskForSlots();
+        if (const Value* slots = SlotsOf(entry(i))) {
+          for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) AskForMembers(member->value);
+        }
+      },
+      [&](size_t i) { ConnectSlots(entry(i), order[i]); });
+}
+
 void JSONDeserializer::ConnectSlots(const Value& entry, size_t index) {
   // A skipped entry stays skipped, even where an earlier entry holds its id;
   // a duplicate that made a node applies its slots to the id's latest node.
@@ -498,27 +547,46 @@ std::vector<size_t> JSONDeserializer::ConnectionOrder(const CycleProof& proof) c
   return order;
 }
 
-void JSONDeserializer::RecordTargets(const Value& entry, size_t index, Node* node) {
+void JSONDeserializer::RecordTargets(const Value& entry, size_t index, int32_t id, Node* node) {
   EntryTargets& record = entryTargets[index];
-  record = {node, slotTargets.size(), 0};
+  record = {node, id, slotTargets.size(), 0};
   ForEachTarget(entry, node, [&](Slot* slot, int32_t targetId) { slotTargets.emplace_back(slot, targetId); });
   record.count = slotTargets.size() - record.first;
 }
 
-void JSONDeserializer::CollectConnections(const Value& entry, size_t index,
-                                          std::vector<std::pair<Slot*, Node*>>& connections) const {
+void JSONDeserializer::CollectConnections(const Value& nodes, std::vector<std::pair<Slot*, Node*>>& connections) const {
+  // A large document's table of ids is larger than the cache: each entry's
+  // own id and its first targets are asked for ahead of it, and a long list
+  // of targets asks ahead within itself.
+  VisitLookingAhead(
+      entryTargets.size(), [](size_t) {},
+      [&](size_t i) {
+        if (!entryMadeNode[i]) return;
+        const EntryTargets& record = entryTargets[i];
+        nodesById.AskFor(record.id);
+        for (size_t t = 0; t < record.count && t < kLookAhead; ++t)
+          nodesById.AskFor(slotTargets[record.first + t].second);
+      },
+      [&](size_t i) { CollectEntryConnections(nodes[static_cast<rapidjson::SizeType>(i)], i, connections); });
+}
+
+void JSONDeserializer::CollectEntryConnections(const Value& entry, size_t index,
+                                               std::vector<std::pair<Slot*, Node*>>& connections) const {
   if (!entryMadeNode[index]) return;
-  Node* node = nodesById.Find(JsonMember(entry, "id")->GetInt());
+  const EntryTargets& record = entryTargets[index];
+  Node* node = nodesById.Find(record.id);
   auto add = [&](Slot* slot, int32_t targetId) {
     if (Node* target = nodesById.Find(targetId)) connections.emplace_back(slot, target);
   };
-  const EntryTargets& record = entryTargets[index];
   if (record.node != node) {
     // A later entry of the same id made the node this entry's slots go to.
     ForEachTarget(entry, node, add);
     return;
   }
-  for (size_t i = record.first; i < record.first + record.count; ++i) add(slotTargets[i].first, slotTargets[i].second);
+  const std::pair<Slot*, int32_t>* targets = slotTargets.data() + record.first;
+  VisitLookingAhead(
+      record.count, [](size_t) {}, [&](size_t t) { nodesById.AskFor(targets[t].second); },
+      [&](size_t t) { add(targets[t].first, targets[t].second); });
 }
 
 namespace {
@@ -590,13 +658,26 @@ void JSONDeserializer::SetSlot(const Value& value, Slot* slot, const std::string
   if (value.IsInt()) {
     ConnectById(slot, value.GetInt(), key, id);
   } else if (value.IsArray()) {
-    for (const Value& element : value.GetArray()) {
-      if (element.IsInt()) {
-        ConnectById(slot, element.GetInt(), key, id);
-      } else {
-        ReportEntry(0, id, true, "ignored connection that is not an integer id in slot", key.c_str());
-      }
-    }
+    // A graph or a movie lists thousands of nodes, in no order of their
+    // memory: each one's place in the table, then the node, is asked for
+    // ahead.
+    const Value* elements = value.Begin();
+    VisitLookingAhead(
+        value.Size(),
+        [&](size_t i) {
+          if (elements[i].IsInt()) nodesById.AskFor(elements[i].GetInt());
+        },
+        [&](size_t i) {
+          Node* target = elements[i].IsInt() ? nodesById.Find(elements[i].GetInt()) : nullptr;
+          if (target) target->AskForNode();
+        },
+        [&](size_t i) {
+          if (elements[i].IsInt()) {
+            ConnectById(slot, elements[i].GetInt(), key, id);
+          } else {
+            ReportEntry(0, id, true, "ignored connection that is not an integer id in slot", key.c_str());
+          }
+        });
   } else {
     ReportEntry(0, id, true, "ignored slot that is neither an id nor an array of ids", key.c_str());
   }

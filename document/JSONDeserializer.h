@@ -43,12 +43,15 @@ class JSONDeserializer {
 
  private:
   void DeserializeEntry(const rapidjson::Value& entry, size_t index);
-  void RecordTargets(const rapidjson::Value& entry, size_t index, Node* node);
-  // Every connection the entry may ask for, for the cycle proof.
-  void CollectConnections(const rapidjson::Value& entry, size_t index,
-                          std::vector<std::pair<Slot*, Node*>>& connections) const;
+  void RecordTargets(const rapidjson::Value& entry, size_t index, int32_t id, Node* node);
+  // Every connection the entries may ask for, for the cycle proof.
+  void CollectConnections(const rapidjson::Value& nodes, std::vector<std::pair<Slot*, Node*>>& connections) const;
+  void CollectEntryConnections(const rapidjson::Value& entry, size_t index,
+                               std::vector<std::pair<Slot*, Node*>>& connections) const;
   // The entries' indices in the order their slots are best connected in.
   std::vector<size_t> ConnectionOrder(const CycleProof& proof) const;
+  // Connects the slots of every entry, in `order`.
+  void ConnectEntries(const rapidjson::Value& nodes, const std::vector<size_t>& order);
   void ConnectSlots(const rapidjson::Value& entry, size_t index);
   void ApplyPayload(const std::string& typeName, const rapidjson::Value& entry, Node* node, int32_t id);
   void SetSlot(const rapidjson::Value& value, Slot* slot, const std::string& key, int32_t id);
@@ -68,6 +71,7 @@ class JSONDeserializer {
   // as its node was made; by entry index, with the node they were read on.
   struct EntryTargets {
     Node* node = nullptr;
+    int32_t id = 0;
     size_t first = 0;
     size_t count = 0;
   };

@@ -1,5 +1,7 @@
 #include "document/NodesById.h"
 
+#include "core/LookAhead.h"
+
 namespace {
 
 constexpr size_t kFirstCapacity = 64;  // a power of two
@@ -41,6 +43,10 @@ Node* NodesById::Find(int32_t id) const {
     if (!entry.node) return nullptr;
     if (entry.id == id) return entry.node;
   }
+}
+
+void NodesById::AskFor(int32_t id) const {
+  if (!table_.empty()) AskMemoryFor(&table_[SlotOf(id)]);
 }
 
 void NodesById::Grow() {

@@ -15,6 +15,8 @@ class NodesById {
   void Set(int32_t id, Node* node);
   // The node of the id, or null.
   Node* Find(int32_t id) const;
+  // Asks ahead (core/LookAhead.h) for where a Find of the id starts.
+  void AskFor(int32_t id) const;
 
  private:
   struct Entry {

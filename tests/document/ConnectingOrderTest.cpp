@@ -27,7 +27,11 @@ class RandomDocument {
   explicit RandomDocument(unsigned seed) : random_(seed) {}
 
   std::string Text() {
-    const int count = Between(4, 40);
+    // Now and then large, with long lists: a load asks ahead for what it
+    // will read dozens of entries and list items further on.
+    const bool large = Chance(15);
+    const int count = large ? Between(40, 160) : Between(4, 40);
+    longestList_ = large ? 60 : 8;
     std::vector<std::string> entries{R"({"node":"Document","id":1,"slots":{"graphs":[2],"movie":3,"properties":4}})",
                                      R"({"node":"Graph","id":2,"slots":{"nodes":)" + Ids(count) + "}}",
                                      R"({"node":"Movie","id":3,"slots":{"clips":)" + Ids(count) + "}}",
@@ -46,7 +50,7 @@ class RandomDocument {
   int Reference(int count) { return Chance(5) ? count + 7 : Between(1, count); }
   std::string Ids(int count) {
     std::string list = "[";
-    for (int i = Between(0, 8); i > 0; --i) list += std::to_string(Reference(count)) + (i > 1 ? "," : "");
+    for (int i = Between(0, longestList_); i > 0; --i) list += std::to_string(Reference(count)) + (i > 1 ? "," : "");
     return list + "]";
   }
   std::string FloatSlot(int count) {
@@ -68,6 +72,7 @@ class RandomDocument {
   }
 
   std::mt19937 random_;
+  int longestList_ = 8;
 };
 
 // What a load leaves, with its messages sorted, and the values its nodes
