@@ -166,14 +166,26 @@ void TimeLoads(benchmark::State& state, const std::string& text) {
   }
 }
 
+// Several short runs, of which the fastest counts: a load or a deletion of
+// a large document is memory-bound, so a neighbour on the machine or an
+// interruption adds to a run's time, and nothing takes from it.
+void FastestOfRuns(benchmark::internal::Benchmark* rows, double seconds) {
+  rows->Unit(benchmark::kMillisecond)
+      ->MinTime(seconds)
+      ->Repetitions(5)
+      ->ComputeStatistics("min",
+                          [](const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); })
+      ->ReportAggregatesOnly(true);
+}
+
+void LoadRows(benchmark::internal::Benchmark* rows) { FastestOfRuns(rows, 0.3); }
+void DeletionRows(benchmark::internal::Benchmark* rows) { FastestOfRuns(rows, 0.1); }
+
 void LoadChain(benchmark::State& state) {
   TimeLoads(state, ChainDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
   state.counters["nodes"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(LoadChain)
-    ->ArgsProduct({{3000, 30000}, {kForward, kReverse, kShuffled}})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+BENCHMARK(LoadChain)->ArgsProduct({{3000, 30000}, {kForward, kReverse, kShuffled}})->Apply(LoadRows);
 
 // Entries listed with what each reads before it, after it, or shuffled.
 std::vector<std::string> InOrder(std::vector<std::string> entries, int order) {
@@ -207,10 +219,7 @@ std::string ClipsDocument(int count, int order) {
 void LoadClips(benchmark::State& state) {
   TimeLoads(state, ClipsDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
-BENCHMARK(LoadClips)
-    ->ArgsProduct({{3000, 30000}, {kForward, kReverse, kShuffled}})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+BENCHMARK(LoadClips)->ArgsProduct({{3000, 30000}, {kForward, kReverse, kShuffled}})->Apply(LoadRows);
 
 // Float nodes with ids 3, 4, 5, ... or a stride apart, as a generator may
 // number them.
@@ -225,7 +234,7 @@ void LoadStridedIds(benchmark::State& state) {
   }
   TimeLoads(state, Join(entries));
 }
-BENCHMARK(LoadStridedIds)->ArgsProduct({{3000, 30000}, {1, kIdStride}})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(LoadStridedIds)->ArgsProduct({{3000, 30000}, {1, kIdStride}})->Apply(LoadRows);
 
 // Deleting a document: a fan (one Float read by every drawable), a flat
 // list of Floats, and a chain of drawables, entries in either order.
@@ -275,17 +284,9 @@ void DeleteDocument(benchmark::State& state) {
     delete document;
   }
 }
-// Several short runs, of which the fastest counts: a deletion is short and
-// memory-bound, so a neighbour on the machine or an interruption adds to a
-// run's time, and nothing takes from it.
 BENCHMARK(DeleteDocument)
     ->ArgsProduct({{3000, 30000}, {kFan, kFlat, kChain}, {kForward, kReverse, kShuffled}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.1)
-    ->Repetitions(5)
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); })
-    ->ReportAggregatesOnly(true);
+    ->Apply(DeletionRows);
 
 std::string Base64Text(size_t bytes) {
   std::vector<uint8_t> data(bytes);
