@@ -20,6 +20,8 @@ constexpr size_t kFilterBitsPerConnection = 8;
 
 const Slot* SlotOf(const std::pair<Slot*, Node*>& connection) { return connection.first; }
 
+const Slot* SlotOf(const Slot* slot) { return slot; }
+
 // The walk takes a slot's connections to come one after another, each to a
 // node anywhere in memory, and reads the node and then its slots: what it
 // will read of the nodes further down the list is asked for ahead, a step at
@@ -29,7 +31,6 @@ void AskAheadOf(const std::pair<Slot*, Node*>* next, size_t count) {
   if (2 * kLookAhead < count) next[2 * kLookAhead].second->AskForSlotLists();
   if (kLookAhead < count) next[kLookAhead].second->AskForSlots();
 }
-const Slot* SlotOf(const Slot* slot) { return slot; }
 
 }  // namespace
 

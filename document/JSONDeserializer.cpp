@@ -564,8 +564,9 @@ void JSONDeserializer::CollectConnections(const Value& nodes, std::vector<std::p
         if (!entryMadeNode[i]) return;
         const EntryTargets& record = entryTargets[i];
         nodesById.AskFor(record.id);
-        for (size_t t = 0; t < record.count && t < kLookAhead; ++t)
+        for (size_t t = 0; t < record.count && t < kLookAhead; ++t) {
           nodesById.AskFor(slotTargets[record.first + t].second);
+        }
       },
       [&](size_t i) { CollectEntryConnections(nodes[static_cast<rapidjson::SizeType>(i)], i, connections); });
 }
