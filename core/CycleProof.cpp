@@ -19,7 +19,6 @@ constexpr size_t kMinimumFilterBits = 1024;
 constexpr size_t kFilterBitsPerConnection = 8;
 
 const Slot* SlotOf(const std::pair<Slot*, Node*>& connection) { return connection.first; }
-
 const Slot* SlotOf(const Slot* slot) { return slot; }
 
 // The walk takes a slot's connections to come one after another, each to a

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // A walk over a large graph reads objects scattered through memory, most of
 // them no longer in the cache. Asked for some steps ahead, the memory's
@@ -14,6 +15,14 @@ constexpr size_t kLookAhead = 8;
 constexpr size_t kCacheLine = 64;
 
 inline void AskMemoryFor(const void* address) { __builtin_prefetch(address); }
+
+// Every cache line of the `bytes` from `start`: an object may straddle
+// lines, and a read of its last field waits as long as one of its first.
+inline void AskMemoryFor(const void* start, size_t bytes) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(start) & ~uintptr_t{kCacheLine - 1};
+  const uintptr_t last = reinterpret_cast<uintptr_t>(start) + bytes - 1;
+  for (uintptr_t line = first; line <= last; line += kCacheLine) AskMemoryFor(reinterpret_cast<const void*>(line));
+}
 
 // Visits items 0 to count - 1 in order. `askFar(i)` runs two look-aheads
 // before item i is visited and `askNear(i)` one before, for reads whose

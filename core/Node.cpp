@@ -69,27 +69,15 @@ SlotSpan Node::GetInputSlots() const { return slotLists_ ? slotLists_->inputs.Sp
 
 SlotSpan Node::OwnAndOfferedSlots() const { return slotLists_ ? slotLists_->all.Span() : SlotSpan(); }
 
-void Node::AskForNode() const {
-  // Its own fields only: a node's class keeps its slots after them.
-  const auto* node = reinterpret_cast<const char*>(this);
-  for (size_t offset = 0; offset < sizeof(Node); offset += kCacheLine) AskMemoryFor(node + offset);
-  AskMemoryFor(node + sizeof(Node) - 1);
-}
+// Its own fields only: a node's class keeps its slots after them.
+void Node::AskForNode() const { AskMemoryFor(this, sizeof(Node)); }
 
 void Node::AskForSlotLists() const {
-  const auto* lists = reinterpret_cast<const char*>(slotLists_.get());
-  if (!lists) return;
-  for (size_t offset = 0; offset < sizeof(SlotLists); offset += kCacheLine) AskMemoryFor(lists + offset);
-  AskMemoryFor(lists + sizeof(SlotLists) - 1);
+  if (slotLists_) AskMemoryFor(slotLists_.get(), sizeof(SlotLists));
 }
 
 void Node::AskForSlots() const {
-  // A slot may straddle two cache lines; finding, connecting and walking
-  // it read both.
-  for (const Slot* slot : OwnAndOfferedSlots()) {
-    AskMemoryFor(slot);
-    AskMemoryFor(&slot->multi_);
-  }
+  for (const Slot* slot : OwnAndOfferedSlots()) AskMemoryFor(slot, sizeof(Slot));
 }
 
 SlotSpan Node::GetDependencySlots() const { return slotLists_ ? slotLists_->dependencies.Span() : SlotSpan(); }

@@ -23,11 +23,8 @@ constexpr size_t kReadersAskedFor = 4;
 
 }  // namespace
 
-void NodeDeletion::AskForSlot(const Slot* slot) {
-  // A slot may straddle two cache lines, and parting reads it all.
-  AskMemoryFor(slot);
-  AskMemoryFor(&slot->multi_);
-}
+// Parting reads all of it.
+void NodeDeletion::AskForSlot(const Slot* slot) { AskMemoryFor(slot, sizeof(Slot)); }
 
 void NodeDeletion::AskForOwner(const Slot* slot) { AskMemoryFor(&slot->owner_->deletionMark_); }
 

@@ -271,14 +271,20 @@ bool TruncateToId(double number, int32_t* id) {
   return true;
 }
 
+// An entry's "slots" object, if it has one.
+const Value* SlotsOf(const Value& entry) {
+  const Value* slots = entry.IsObject() ? JsonMember(entry, "slots") : nullptr;
+  return slots && slots->IsObject() ? slots : nullptr;
+}
+
 // Calls `take(slot, targetId)` for every connection an entry's "slots" may
 // ask for, read as leniently as the connecting pass reads them or more so,
 // and without a word: a proof over more connections than are made still
 // holds for the ones that are.
 template <typename Take>
 void ForEachTarget(const Value& entry, Node* node, Take take) {
-  const Value* slots = JsonMember(entry, "slots");
-  if (!slots || !slots->IsObject()) return;
+  const Value* slots = SlotsOf(entry);
+  if (!slots) return;
   for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
     Slot* slot = InputSlotNamed(node, std::string_view(member->name.GetString(), member->name.GetStringLength()));
     if (!slot) continue;
@@ -458,14 +464,9 @@ namespace {
 
 // The members of an object in the parsed tree, asked for ahead.
 void AskForMembers(const Value& object) {
-  if (!object.IsObject() || object.MemberCount() == 0) return;
-  AskMemoryFor(&*object.MemberBegin());
-  AskMemoryFor(&*(object.MemberEnd() - 1));
-}
-
-const Value* SlotsOf(const Value& entry) {
-  const Value* slots = entry.IsObject() ? JsonMember(entry, "slots") : nullptr;
-  return slots && slots->IsObject() ? slots : nullptr;
+  if (object.IsObject() && object.MemberCount() > 0) {
+    AskMemoryFor(&*object.MemberBegin(), object.MemberCount() * sizeof(*object.MemberBegin()));
+  }
 }
 
 }  // namespace
