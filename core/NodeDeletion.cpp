@@ -38,17 +38,18 @@ void NodeDeletion::AskForReaderOwners(const Node* node) {
   for (size_t i = 0; i < readers.size() && i < kReadersAskedFor; ++i) AskForOwner(readers[i]);
 }
 
-void NodeDeletion::PartLinksWithin(const std::vector<Node*>& nodes, uint32_t mark) {
+void NodeDeletion::PartLinksWithin(const std::vector<Node*>& nodes) {
   // A link inside the set is found at the node it reads, but parting it
   // reads its slot and the slot's owner, both anywhere in memory: asked for
   // in two steps ahead (the owner is known once the slot has arrived), those
   // reads overlap instead of waiting one after another.
   VisitLookingAhead(
       nodes.size(), [&](size_t i) { AskForReaders(nodes[i]); }, [&](size_t i) { AskForReaderOwners(nodes[i]); },
-      [&](size_t i) { PartReferrersWithin(nodes[i], mark); });
+      [&](size_t i) { PartReferrersWithin(nodes[i]); });
+  PartPartlyMet();
 }
 
-void NodeDeletion::PartReferrersWithin(Node* node, uint32_t mark) {
+void NodeDeletion::PartReferrersWithin(Node* node) {
   // Parting a slot changes no node of the deletion's referrers (a value slot
   // falls back on its own default), so it is done here, while the slot is
   // still in the cache. A node read by thousands has them all over memory:
@@ -59,25 +60,54 @@ void NodeDeletion::PartReferrersWithin(Node* node, uint32_t mark) {
       node->referrers_.size(), [&](size_t i) { AskForSlot(readers[i]); }, [&](size_t i) { AskForOwner(readers[i]); },
       [&](size_t i) {
         Slot* slot = readers[i];
-        if (slot->owner_->deletionMark_ != mark) {
+        if (slot->owner_->deletionMark_ != mark_) {
           readers[kept++] = slot;
-        } else if (slot->partedIn_ != mark) {
-          slot->partedIn_ = mark;
-          slot->PartFrom(mark);
+        } else {
+          PartWithin(slot);
         }
       });
   node->referrers_.Truncate(kept);
 }
 
+void NodeDeletion::PartWithin(Slot* slot) {
+  const bool firstMet = slot->partedIn_ != mark_;
+  if (firstMet) {
+    slot->partedIn_ = mark_;
+    slot->linksWithin_ = 0;
+  }
+  if (!slot->multi_) {
+    // Its one link is to the node at hand.
+    if (firstMet) slot->PartFrom(mark_);
+    return;
+  }
+  // A node's referrers name a slot once for each of its links to the node,
+  // so once a multi slot has been met as often as it has links, every node
+  // it reads goes: a graph listing the whole deletion is emptied without
+  // fetching again thousands of nodes that no longer fit the cache.
+  if (++slot->linksWithin_ == slot->nodes_.size()) {
+    slot->nodes_.Truncate(0);
+  } else if (firstMet) {
+    partlyMet_.push_back(slot);
+  }
+}
+
+void NodeDeletion::PartPartlyMet() {
+  // The ones that also read nodes outside the deletion drop only the nodes
+  // of the deletion.
+  for (Slot* slot : partlyMet_) {
+    if (!slot->nodes_.empty()) slot->PartFrom(mark_);
+  }
+}
+
 void NodeDeletion::DeleteTogether(const std::vector<Node*>& nodes) {
   // 0 is every other node's mark: a number that wraps around skips it.
   if (++lastDeletionMark == 0) ++lastDeletionMark;
-  const uint32_t mark = lastDeletionMark;
-  for (Node* node : nodes) node->deletionMark_ = mark;
+  NodeDeletion deletion(lastDeletionMark);
+  for (Node* node : nodes) node->deletionMark_ = deletion.mark_;
   // Every link inside the set is listed at the node it reads, so the nodes'
   // referrers name every slot with an end to part, and the many slots that
   // read nothing in the set are never visited.
-  PartLinksWithin(nodes, mark);
+  deletion.PartLinksWithin(nodes);
   MessageQueue::Batch batch;
   // Later nodes tend to use earlier ones; going backwards wakes fewer of them.
   for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {

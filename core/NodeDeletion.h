@@ -18,13 +18,22 @@ class NodeDeletion {
   static void DeleteTogether(const std::vector<Node*>& nodes);
 
  private:
-  static void PartLinksWithin(const std::vector<Node*>& nodes, uint32_t mark);
-  // Drops the referrers owned by nodes of the deletion numbered `mark`; the
-  // first time one of those slots is met, it parts its own end from every
-  // node of the deletion.
-  static void PartReferrersWithin(Node* node, uint32_t mark);
+  explicit NodeDeletion(uint32_t mark) : mark_(mark) {}
+  void PartLinksWithin(const std::vector<Node*>& nodes);
+  // Drops the referrers owned by nodes of the deletion and parts those
+  // slots' own ends.
+  void PartReferrersWithin(Node* node);
+  // The slot, owned by a node of the deletion, reads the node at hand, also
+  // of the deletion.
+  void PartWithin(Slot* slot);
+  // The multi slots that also read nodes not yet met when first met.
+  void PartPartlyMet();
   static void AskForSlot(const Slot* slot);
   static void AskForOwner(const Slot* slot);
   static void AskForReaders(const Node* node);
   static void AskForReaderOwners(const Node* node);
+
+  // The deletion's number, on its nodes and on the slots it has met.
+  const uint32_t mark_;
+  std::vector<Slot*> partlyMet_;
 };

@@ -69,8 +69,10 @@ class Slot {
   SmallList<Node*, 1> nodes_;
   SlotName name_;
   int32_t acceptedType_;
-  // The number of the last deletion that parted this slot from its nodes.
+  // The number of the last deletion that parted this slot from its nodes,
+  // and how many of its links that deletion has found to its own nodes.
   uint32_t partedIn_ = 0;
+  uint32_t linksWithin_ = 0;
   // Last, where it fills no gap of its own.
   bool multi_;
 };

@@ -212,13 +212,17 @@ TEST(MessageRules, NodesDeletedTogetherPartFromTheSurvivorsAsOneByOne) {
     int changes;
     // One more node lists all the others in a multi slot, as a graph does.
     bool listedByOneNode;
+    // It lists only the nodes that go, and goes with them, as a document's
+    // graph does when the document goes.
+    bool listsWhatGoes;
     // Longer than two look-aheads, so the deletion asks ahead within a list
     // of readers and within a multi slot.
     size_t longestListsAtLeast;
   };
   const Case cases[] = {
-      {"small graphs", 40, 6, 11, 80, false, 0},
-      {"large graphs", 6, 40, 1, 2000, true, 17},
+      {"small graphs", 40, 6, 11, 80, false, false, 0},
+      {"large graphs", 6, 40, 1, 2000, true, false, 17},
+      {"large graphs, listed where they go", 6, 40, 1, 2000, true, true, 17},
   };
   for (const Case& c : cases) {
     size_t mostReaders = 0;
@@ -229,20 +233,30 @@ TEST(MessageRules, NodesDeletedTogetherPartFromTheSurvivorsAsOneByOne) {
         ProbeGraph graph;
         RandomChanges changes{std::mt19937(seed), c.smallestGraph + static_cast<int>(seed % c.sizesTried)};
         changes.Run(model, graph, c.changes);
+        std::vector<bool> stays;
+        auto drawWhatStays = [&] {
+          while (stays.size() < graph.nodes.size()) stays.push_back(changes.random() % 3 == 0);
+        };
+        if (c.listsWhatGoes) drawWhatStays();
         if (c.listedByOneNode) {
           graph.nodes.push_back(std::make_unique<NodeProbe>());
           Slot& list = graph.nodes.back()->AddInput(NodeType::Any, true);
-          for (size_t i = 0; i + 1 < graph.nodes.size(); ++i) list.Connect(graph.nodes[i].get());
+          for (size_t i = 0; i + 1 < graph.nodes.size(); ++i) {
+            if (!c.listsWhatGoes || !stays[i]) list.Connect(graph.nodes[i].get());
+          }
           graph.slots.push_back(&list);
+          if (c.listsWhatGoes) stays.push_back(false);
         }
+        drawWhatStays();
         for (auto& node : graph.nodes) mostReaders = std::max(mostReaders, node->GetReferrers().size());
         for (Slot* slot : graph.slots) mostConnections = std::max(mostConnections, slot->GetNodeCount());
         std::vector<Node*> doomed;
-        std::vector<bool> stays(graph.nodes.size());
         for (size_t i = 0; i < graph.nodes.size(); ++i) {
-          stays[i] = changes.random() % 3 == 0;
           if (!stays[i]) doomed.push_back(graph.nodes[i].get());
         }
+        // Last to go, so a link of its list left to a node already gone
+        // would be followed.
+        if (c.listsWhatGoes) std::rotate(doomed.begin(), doomed.end() - 1, doomed.end());
         std::map<const Node*, int> names;
         for (size_t i = 0; i < graph.nodes.size(); ++i) names[graph.nodes[i].get()] = static_cast<int>(i);
         std::vector<std::string> told;
