@@ -213,7 +213,7 @@ TEST(MessageRules, NodesDeletedTogetherPartFromTheSurvivorsAsOneByOne) {
     // One more node lists all the others in a multi slot, as a graph does.
     bool listedByOneNode;
     // It lists only the nodes that go, and goes with them, as a document's
-    // graph does when the document goes.
+    // graph does when the document goes; they go in no particular order.
     bool listsWhatGoes;
     // Longer than two look-aheads, so the deletion asks ahead within a list
     // of readers and within a multi slot.
@@ -254,9 +254,9 @@ TEST(MessageRules, NodesDeletedTogetherPartFromTheSurvivorsAsOneByOne) {
         for (size_t i = 0; i < graph.nodes.size(); ++i) {
           if (!stays[i]) doomed.push_back(graph.nodes[i].get());
         }
-        // Last to go, so a link of its list left to a node already gone
-        // would be followed.
-        if (c.listsWhatGoes) std::rotate(doomed.begin(), doomed.end() - 1, doomed.end());
+        // In any order, so that some nodes go before the ones reading them,
+        // and a link left to a node already gone would be followed.
+        if (c.listsWhatGoes) std::shuffle(doomed.begin(), doomed.end(), changes.random);
         std::map<const Node*, int> names;
         for (size_t i = 0; i < graph.nodes.size(); ++i) names[graph.nodes[i].get()] = static_cast<int>(i);
         std::vector<std::string> told;
