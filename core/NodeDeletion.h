@@ -26,7 +26,8 @@ class NodeDeletion {
   // The slot, owned by a node of the deletion, reads the node at hand, also
   // of the deletion.
   void PartWithin(Slot* slot);
-  // The multi slots that also read nodes not yet met when first met.
+  // Parts the multi slots not all of whose links were met, as they also
+  // read nodes that stay, from the nodes of the deletion alone.
   void PartPartlyMet();
   static void AskForSlot(const Slot* slot);
   static void AskForOwner(const Slot* slot);
