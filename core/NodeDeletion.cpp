@@ -92,8 +92,6 @@ void NodeDeletion::PartWithin(Slot* slot) {
 }
 
 void NodeDeletion::PartPartlyMet() {
-  // The ones that also read nodes outside the deletion drop only the nodes
-  // of the deletion.
   for (Slot* slot : partlyMet_) {
     if (!slot->nodes_.empty()) slot->PartFrom(mark_);
   }
