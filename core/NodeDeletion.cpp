@@ -28,6 +28,8 @@ void NodeDeletion::AskForSlot(const Slot* slot) { AskMemoryFor(slot, sizeof(Slot
 
 void NodeDeletion::AskForOwner(const Slot* slot) { AskMemoryFor(&slot->owner_->deletionMark_); }
 
+void NodeDeletion::AskForReaderList(const Node* node) { AskMemoryFor(&node->referrers_); }
+
 void NodeDeletion::AskForReaders(const Node* node) {
   const SlotSpan readers = node->referrers_.Span();
   for (size_t i = 0; i < readers.size() && i < kReadersAskedFor; ++i) AskForSlot(readers[i]);
@@ -40,12 +42,15 @@ void NodeDeletion::AskForReaderOwners(const Node* node) {
 
 void NodeDeletion::PartLinksWithin(const std::vector<Node*>& nodes) {
   // A link inside the set is found at the node it reads, but parting it
-  // reads its slot and the slot's owner, both anywhere in memory: asked for
-  // in two steps ahead (the owner is known once the slot has arrived), those
-  // reads overlap instead of waiting one after another.
+  // reads its slot and the slot's owner, both anywhere in memory. Each read
+  // follows an address the one before brought: asked for in three steps
+  // ahead (the node's list of readers, their slots, the slots' owners),
+  // those reads overlap instead of waiting one after another. A large
+  // document no longer fits the cache, nor its pages the address
+  // translation's, once its nodes have all been marked.
   VisitLookingAhead(
-      nodes.size(), [&](size_t i) { AskForReaders(nodes[i]); }, [&](size_t i) { AskForReaderOwners(nodes[i]); },
-      [&](size_t i) { PartReferrersWithin(nodes[i]); });
+      nodes.size(), [&](size_t i) { AskForReaderList(nodes[i]); }, [&](size_t i) { AskForReaders(nodes[i]); },
+      [&](size_t i) { AskForReaderOwners(nodes[i]); }, [&](size_t i) { PartReferrersWithin(nodes[i]); });
   PartPartlyMet();
 }
 
@@ -108,8 +113,16 @@ void NodeDeletion::DeleteTogether(const std::vector<Node*>& nodes) {
   deletion.PartLinksWithin(nodes);
   MessageQueue::Batch batch;
   // Later nodes tend to use earlier ones; going backwards wakes fewer of them.
-  for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-    (*it)->DropSlotLists();
-    delete *it;
-  }
+  // Each node's slots are read as it goes, through the node and its lists:
+  // asked for ahead like the links above.
+  const size_t count = nodes.size();
+  auto fromLast = [&](size_t i) { return nodes[count - 1 - i]; };
+  VisitLookingAhead(
+      count, [&](size_t i) { fromLast(i)->AskForNode(); }, [&](size_t i) { fromLast(i)->AskForSlotLists(); },
+      [&](size_t i) { fromLast(i)->AskForSlots(); },
+      [&](size_t i) {
+        Node* node = fromLast(i);
+        node->DropSlotLists();
+        delete node;
+      });
 }
