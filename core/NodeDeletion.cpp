@@ -28,8 +28,6 @@ void NodeDeletion::AskForSlot(const Slot* slot) { AskMemoryFor(slot, sizeof(Slot
 
 void NodeDeletion::AskForOwner(const Slot* slot) { AskMemoryFor(&slot->owner_->deletionMark_); }
 
-void NodeDeletion::AskForReaderList(const Node* node) { AskMemoryFor(&node->referrers_); }
-
 void NodeDeletion::AskForReaders(const Node* node) {
   const SlotSpan readers = node->referrers_.Span();
   for (size_t i = 0; i < readers.size() && i < kReadersAskedFor; ++i) AskForSlot(readers[i]);
@@ -49,7 +47,7 @@ void NodeDeletion::PartLinksWithin(const std::vector<Node*>& nodes) {
   // document no longer fits the cache, nor its pages the address
   // translation's, once its nodes have all been marked.
   VisitLookingAhead(
-      nodes.size(), [&](size_t i) { AskForReaderList(nodes[i]); }, [&](size_t i) { AskForReaders(nodes[i]); },
+      nodes.size(), [&](size_t i) { nodes[i]->AskForNode(); }, [&](size_t i) { AskForReaders(nodes[i]); },
       [&](size_t i) { AskForReaderOwners(nodes[i]); }, [&](size_t i) { PartReferrersWithin(nodes[i]); });
   PartPartlyMet();
 }

@@ -31,7 +31,6 @@ class NodeDeletion {
   void PartPartlyMet();
   static void AskForSlot(const Slot* slot);
   static void AskForOwner(const Slot* slot);
-  static void AskForReaderList(const Node* node);
   static void AskForReaders(const Node* node);
   static void AskForReaderOwners(const Node* node);
 
