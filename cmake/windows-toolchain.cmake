@@ -28,5 +28,11 @@ set(GLEW_STATIC_LIBRARY_RELEASE "${PLAYER_WINDOWS_DEPS}/lib/libglew32s.a" CACHE 
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Test programs run under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Test programs run under Wine, with the address layout not randomised:
+# Debian's Wine has no preloader to keep the low addresses Windows programs
+# expect free, and the kernel starts the loader's heap anywhere in the 1 GB
+# after its image at 0x7d000000. About one start in five thousand the heap
+# lands on 0x7ffe0000, where Windows keeps its shared user data, and the
+# program ends at once with no output ("failed to map the shared user
+# data"); a test suite starts over a thousand.
+set(CMAKE_CROSSCOMPILING_EMULATOR setarch -R wine)
