@@ -34,5 +34,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # after its image at 0x7d000000. About one start in five thousand the heap
 # lands on 0x7ffe0000, where Windows keeps its shared user data, and the
 # program ends at once with no output ("failed to map the shared user
-# data"); a run of the tests starts about a thousand.
+# data"); a run of the tests starts about five hundred.
 set(CMAKE_CROSSCOMPILING_EMULATOR setarch -R wine)
