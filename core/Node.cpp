@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 #include "core/LookAhead.h"
 #include "core/MessageQueue.h"
+#include "core/NodeDeletion.h"
 #include "core/Slot.h"
 
 namespace {
@@ -38,12 +39,19 @@ Node::Node(int32_t type) : type_(type) {}
 Node::~Node() {
   DropSlotLists();
   MessageQueue::Get().RemoveMessagesTo(this);
+  // Readers going in our deletion forget us as they go, and may be gone.
+  NodeDeletion::ForgetReadersWithin(this);
   while (!referrers_.empty()) {
-    Slot* slot = referrers_.back();
+    Slot* slot = referrers_.back().slot;
     size_t before = referrers_.size();
     slot->Disconnect(this);
-    if (referrers_.size() >= before && !referrers_.empty() && referrers_.back() == slot) referrers_.pop_back();
+    if (referrers_.size() >= before && !referrers_.empty() && referrers_.back().slot == slot) referrers_.pop_back();
   }
+}
+
+bool Node::IsReadBy(const Slot* slot) const {
+  return std::any_of(referrers_.begin(), referrers_.end(),
+                     [slot](const Referrer& referrer) { return referrer.slot == slot; });
 }
 
 Node* Node::Resolve() { return this; }
@@ -129,8 +137,8 @@ void Node::Update() {
 void Node::Notify(int32_t kind) {
   // Handlers may connect or disconnect while we post, so walk by index.
   for (size_t i = 0; i < referrers_.size(); ++i) {
-    Slot* slot = referrers_[i];
-    MessageQueue::Get().Post(this, slot->GetOwner(), kind, slot);
+    const Referrer referrer = referrers_[i];
+    MessageQueue::Get().Post(this, referrer.owner, kind, referrer.slot);
   }
 }
 
@@ -177,8 +185,8 @@ void Node::CollectReaders(Node* root, std::vector<Node*>& out) {
   root->walkMark_ = mark;
   out.push_back(root);
   for (size_t next = first; next < out.size(); ++next) {
-    for (Slot* slot : out[next]->referrers_) {
-      Node* reader = slot->GetOwner();
+    for (const Referrer& referrer : out[next]->referrers_) {
+      Node* reader = referrer.owner;
       if (!reader || reader->walkMark_ == mark) continue;
       reader->walkMark_ = mark;
       out.push_back(reader);
@@ -263,8 +271,8 @@ bool Node::IsDownstream(Node* from, Node* target) {
   while (!downward.empty() && !upward.empty()) {
     Node* lower = downward.back();
     downward.pop_back();
-    for (Slot* slot : lower->referrers_) {
-      if (reach(slot->GetOwner(), down, up, downward)) return true;
+    for (const Referrer& referrer : lower->referrers_) {
+      if (reach(referrer.owner, down, up, downward)) return true;
     }
     Node* upper = upward.back();
     upward.pop_back();

@@ -15,6 +15,15 @@ class Slot;
 
 using SlotSpan = std::span<Slot* const>;
 
+// A slot reading a node, with the node that owns the slot. A deletion tells
+// the links inside it by their owners alone: reading each slot, anywhere in
+// a large document, cost it more than all else it does.
+struct Referrer {
+  Slot* slot;
+  Node* owner;
+};
+using ReferrerSpan = std::span<const Referrer>;
+
 namespace CollectMode {
 enum : int32_t { Inputs = 0, Dependencies = 1 };
 }
@@ -58,7 +67,8 @@ class Node {
   void ClearSlots();
   SlotSpan GetInputSlots() const;
   SlotSpan GetDependencySlots() const;
-  SlotSpan GetReferrers() const { return referrers_.Span(); }
+  ReferrerSpan GetReferrers() const { return referrers_.Span(); }
+  bool IsReadBy(const Slot* slot) const;
   // A load finds and connects the slots of tens of thousands of nodes
   // spread through memory. These ask ahead (core/LookAhead.h) for what that
   // reads, a step at a time: each reads what the one before asked for.
@@ -100,7 +110,7 @@ class Node {
   // Messages waiting in the queue for this node.
   uint32_t queuedMessages_ = 0;
   // Most nodes are listed by their graph and read by one slot.
-  SmallList<Slot*, 2> referrers_;
+  SmallList<Referrer, 2> referrers_;
   // Most nodes are the values inside other nodes' slots, with no name and
   // no slots of their own: what only some nodes have is kept apart, so the
   // many small ones stay small and a large graph keeps more of itself in

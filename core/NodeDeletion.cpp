@@ -1,126 +1,105 @@
 #include "core/NodeDeletion.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "core/LookAhead.h"
 #include "core/MessageQueue.h"
 #include "core/Node.h"
-#include "core/Slot.h"
+#include "core/ValueSlot.h"
 
 namespace {
 
-// Each deletion marks its nodes with its own number: a deletion that a
-// deleted node starts (a document deleting its own nodes) parts only the
-// links inside its own set, and leaves those to the outer set's nodes to
-// the ordinary way.
 uint32_t lastDeletionMark = 0;
+// The innermost deletion under way; each knows the one it runs in.
+NodeDeletion* current = nullptr;
 
-// Most nodes have one or two readers. Only the first few of each node's are
-// asked for ahead of the node: the walk over a long list asks for the rest
-// itself.
-constexpr size_t kReadersAskedFor = 4;
+// At most half the places are taken, so a search ends after a few.
+constexpr size_t kPlacesPerNode = 2;
+constexpr size_t kFewestPlaces = 16;
+// Fibonacci hashing: node addresses differ in their middle bits, which the
+// multiplication carries up to the top ones the place is taken from.
+constexpr uint64_t kAddressSpread = 0x9E3779B97F4A7C15ull;
+// Most slots are value slots, whose default node follows the slot's own
+// fields and goes with it.
+constexpr size_t kUsualSlotBytes = sizeof(Vec4Slot);
 
 }  // namespace
 
-// Parting reads all of it.
-void NodeDeletion::AskForSlot(const Slot* slot) { AskMemoryFor(slot, sizeof(Slot)); }
-
-void NodeDeletion::AskForOwner(const Slot* slot) { AskMemoryFor(&slot->owner_->deletionMark_); }
-
-void NodeDeletion::AskForReaders(const Node* node) {
-  const SlotSpan readers = node->referrers_.Span();
-  for (size_t i = 0; i < readers.size() && i < kReadersAskedFor; ++i) AskForSlot(readers[i]);
-}
-
-void NodeDeletion::AskForReaderOwners(const Node* node) {
-  const SlotSpan readers = node->referrers_.Span();
-  for (size_t i = 0; i < readers.size() && i < kReadersAskedFor; ++i) AskForOwner(readers[i]);
-}
-
-void NodeDeletion::PartLinksWithin(const std::vector<Node*>& nodes) {
-  // A link inside the set is found at the node it reads, but parting it
-  // reads its slot and the slot's owner, both anywhere in memory. Each read
-  // follows an address the one before brought: asked for in three steps
-  // ahead (the node's list of readers, their slots, the slots' owners),
-  // those reads overlap instead of waiting one after another. A large
-  // document no longer fits the cache, nor its pages the address
-  // translation's, once its nodes have all been marked.
-  VisitLookingAhead(
-      nodes.size(), [&](size_t i) { nodes[i]->AskForNode(); }, [&](size_t i) { AskForReaders(nodes[i]); },
-      [&](size_t i) { AskForReaderOwners(nodes[i]); }, [&](size_t i) { PartReferrersWithin(nodes[i]); });
-  PartPartlyMet();
-}
-
-void NodeDeletion::PartReferrersWithin(Node* node) {
-  // Parting a slot changes no node of the deletion's referrers (a value slot
-  // falls back on its own default), so it is done here, while the slot is
-  // still in the cache. A node read by thousands has them all over memory:
-  // they are asked for ahead as the nodes are.
-  Slot** readers = node->referrers_.data();
-  size_t kept = 0;
-  VisitLookingAhead(
-      node->referrers_.size(), [&](size_t i) { AskForSlot(readers[i]); }, [&](size_t i) { AskForOwner(readers[i]); },
-      [&](size_t i) {
-        Slot* slot = readers[i];
-        if (slot->owner_->deletionMark_ != mark_) {
-          readers[kept++] = slot;
-        } else {
-          PartWithin(slot);
-        }
-      });
-  node->referrers_.Truncate(kept);
-}
-
-void NodeDeletion::PartWithin(Slot* slot) {
-  const bool firstMet = slot->partedIn_ != mark_;
-  if (firstMet) {
-    slot->partedIn_ = mark_;
-    slot->linksWithin_ = 0;
+NodeDeletion::NodeDeletion(const std::vector<Node*>& nodes)
+    // 0 is every other node's mark: a number that wraps around skips it.
+    : mark_(++lastDeletionMark == 0 ? ++lastDeletionMark : lastDeletionMark), outer_(current) {
+  const size_t places = std::bit_ceil(std::max(kFewestPlaces, nodes.size() * kPlacesPerNode));
+  places_.assign(places, nullptr);
+  shift_ = 64 - std::countr_zero(places);
+  for (const Node* node : nodes) {
+    size_t place = PlaceOf(node);
+    while (places_[place] && places_[place] != node) place = (place + 1) & (places_.size() - 1);
+    places_[place] = node;
   }
-  if (!slot->multi_) {
-    // Its one link is to the node at hand.
-    if (firstMet) slot->PartFrom(mark_);
-    return;
-  }
-  // A node's referrers name a slot once for each of its links to the node,
-  // so once a multi slot has been met as often as it has links, every node
-  // it reads goes: a graph listing the whole deletion is emptied without
-  // fetching again thousands of nodes that no longer fit the cache.
-  if (++slot->linksWithin_ == slot->nodes_.size()) {
-    slot->nodes_.Truncate(0);
-  } else if (firstMet) {
-    partlyMet_.push_back(slot);
+  current = this;
+}
+
+NodeDeletion::~NodeDeletion() { current = outer_; }
+
+size_t NodeDeletion::PlaceOf(const Node* node) const {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(node) * kAddressSpread) >> shift_);
+}
+
+bool NodeDeletion::Covers(const Node* node) const {
+  for (size_t place = PlaceOf(node);; place = (place + 1) & (places_.size() - 1)) {
+    if (places_[place] == node) return true;
+    if (!places_[place]) return false;
   }
 }
 
-void NodeDeletion::PartPartlyMet() {
-  for (Slot* slot : partlyMet_) {
-    if (!slot->nodes_.empty()) slot->PartFrom(mark_);
+const NodeDeletion* NodeDeletion::Of(const Node* node) {
+  if (node->deletionMark_ == 0) return nullptr;
+  for (const NodeDeletion* deletion = current; deletion; deletion = deletion->outer_) {
+    if (deletion->mark_ == node->deletionMark_) return deletion;
   }
+  return nullptr;
 }
 
-void NodeDeletion::DeleteTogether(const std::vector<Node*>& nodes) {
-  // 0 is every other node's mark: a number that wraps around skips it.
-  if (++lastDeletionMark == 0) ++lastDeletionMark;
-  NodeDeletion deletion(lastDeletionMark);
-  for (Node* node : nodes) node->deletionMark_ = deletion.mark_;
-  // Every link inside the set is listed at the node it reads, so the nodes'
-  // referrers name every slot with an end to part, and the many slots that
-  // read nothing in the set are never visited.
-  deletion.PartLinksWithin(nodes);
-  MessageQueue::Batch batch;
+bool NodeDeletion::Within(const Node* owner, const Node* node) {
+  const NodeDeletion* deletion = Of(owner);
+  return deletion && deletion->Covers(node);
+}
+
+void NodeDeletion::ForgetReadersWithin(Node* node) {
+  const NodeDeletion* deletion = Of(node);
+  if (!deletion) return;
+  node->referrers_.RemoveIf([deletion](const Referrer& referrer) { return deletion->Covers(referrer.owner); });
+}
+
+void NodeDeletion::AskForSlots(const Node* node) {
+  for (const Slot* slot : node->OwnAndOfferedSlots()) AskMemoryFor(slot, kUsualSlotBytes);
+}
+
+void NodeDeletion::DeleteAll(const std::vector<Node*>& nodes) const {
   // Later nodes tend to use earlier ones; going backwards wakes fewer of them.
-  // Each node's slots are read as it goes, through the node and its lists:
-  // asked for ahead like the links above.
+  // Each node's slots are read as it goes, through the node and its lists,
+  // all scattered through memory: asked for some nodes ahead, their reads
+  // overlap instead of waiting one after another.
   const size_t count = nodes.size();
   auto fromLast = [&](size_t i) { return nodes[count - 1 - i]; };
   VisitLookingAhead(
       count, [&](size_t i) { fromLast(i)->AskForNode(); }, [&](size_t i) { fromLast(i)->AskForSlotLists(); },
-      [&](size_t i) { fromLast(i)->AskForSlots(); },
+      [&](size_t i) { AskForSlots(fromLast(i)); },
       [&](size_t i) {
         Node* node = fromLast(i);
+        // Marked only as it goes: only a node going, and its slots, ask
+        // which deletion they go in.
+        node->deletionMark_ = mark_;
         node->DropSlotLists();
         delete node;
       });
+}
+
+void NodeDeletion::DeleteTogether(const std::vector<Node*>& nodes) {
+  MessageQueue::Batch batch;
+  const NodeDeletion deletion(nodes);
+  deletion.DeleteAll(nodes);
 }

@@ -6,9 +6,9 @@
 
 #include "core/CycleProof.h"
 #include "core/Logger.h"
-#include "core/LookAhead.h"
 #include "core/MessageQueue.h"
 #include "core/Node.h"
+#include "core/NodeDeletion.h"
 
 SlotName MakeSlotName(const char* name) {
   // Names are made on the main thread, while node classes register before
@@ -41,9 +41,7 @@ bool Slot::Connect(Node* node) {
   if (node && !Accepts(node->GetType())) return false;
   if (multi_) {
     // The node's few referrers answer faster than this slot's many nodes.
-    if (!node || std::find(node->referrers_.begin(), node->referrers_.end(), this) != node->referrers_.end()) {
-      return false;
-    }
+    if (!node || node->IsReadBy(this)) return false;
     if (ClosesCycle(node)) return false;
     nodes_.push_back(node);
     Attach(node);
@@ -93,27 +91,15 @@ Node* Slot::GetNode() const { return node_ ? node_->Resolve() : nullptr; }
 
 Node* Slot::GetNode(size_t i) const { return nodes_[i]->Resolve(); }
 
-void Slot::Attach(Node* node) { node->referrers_.push_back(this); }
+void Slot::Attach(Node* node) { node->referrers_.push_back({this, owner_}); }
 
-void Slot::Detach(Node* node) { node->referrers_.Remove(this); }
-
-void Slot::PartFrom(uint32_t mark) {
-  if (multi_) {
-    // A graph lists thousands of nodes, in no order of their memory.
-    Node** nodes = nodes_.data();
-    size_t kept = 0;
-    VisitLookingAhead(
-        nodes_.size(), [&](size_t i) { AskMemoryFor(&nodes[i]->deletionMark_); }, [](size_t) {},
-        [&](size_t i) {
-          if (!GoesIn(nodes[i], mark)) nodes[kept++] = nodes[i];
-        });
-    nodes_.Truncate(kept);
-  } else if (node_ && GoesIn(node_, mark)) {
-    node_ = nullptr;
-  }
+void Slot::Detach(Node* node) {
+  if (!NodeDeletion::Within(owner_, node)) Unlist(node);
 }
 
-bool Slot::GoesIn(const Node* node, uint32_t mark) { return node->deletionMark_ == mark; }
+void Slot::Unlist(Node* node) {
+  node->referrers_.RemoveIf([this](const Referrer& referrer) { return referrer.slot == this; });
+}
 
 void Slot::PostConnectionChanged(Node* source) {
   MessageQueue::Get().Post(source, owner_, MessageKind::ConnectionChanged, this);

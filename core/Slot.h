@@ -48,13 +48,12 @@ class Slot {
 
  protected:
   friend class Node;
-  friend class NodeDeletion;
   void Attach(Node* node);
+  // Takes us off the node's referrers, unless it goes in our owner's
+  // deletion: it has forgotten us then, and may be gone.
   void Detach(Node* node);
-  // Drops, without a word or a change to their referrers, the connections
-  // to nodes of the deletion numbered `mark`: both ends go in it.
-  virtual void PartFrom(uint32_t mark);
-  static bool GoesIn(const Node* node, uint32_t mark);
+  // The same for a node known to stay.
+  void Unlist(Node* node);
   void PostConnectionChanged(Node* source);
   // Logs and answers true when connecting `node` would make the owner depend
   // on itself.
@@ -69,10 +68,6 @@ class Slot {
   SmallList<Node*, 1> nodes_;
   SlotName name_;
   int32_t acceptedType_;
-  // The number of the last deletion that parted this slot from its nodes,
-  // and how many of its links that deletion has found to its own nodes.
-  uint32_t partedIn_ = 0;
-  uint32_t linksWithin_ = 0;
   // Last, where it fills no gap of its own.
   bool multi_;
 };

@@ -8,10 +8,10 @@
 #include <span>
 #include <type_traits>
 
-// A list of pointers that keeps its first N in place. Most links of a graph
-// are one node read by one slot: kept in place they cost no allocation of
-// their own, and a large graph goes in far fewer, larger blocks, which is
-// what deleting it spends its time freeing.
+// A list of pointers, or pairs of them, that keeps its first N in place.
+// Most links of a graph are one node read by one slot: kept in place they
+// cost no allocation of their own, and a large graph goes in far fewer,
+// larger blocks, which is what deleting it spends its time freeing.
 template <class T, uint32_t N>
 class SmallList {
   static_assert(std::is_trivially_copyable_v<T> && N > 0);

@@ -27,7 +27,7 @@ class ValueSlot : public Slot {
     if (!node_) return;
     if (node_ == &defaultNode_) {
       // Only while the slot dies: its default node goes first.
-      Detach(node_);
+      Unlist(node_);
       node_ = nullptr;
       return;
     }
@@ -43,14 +43,6 @@ class ValueSlot : public Slot {
 
   bool IsDefault() const override { return node_ == &defaultNode_; }
 
-  // Yields the default again, so the slot still has a value while it goes.
-  void PartFrom(uint32_t mark) override {
-    if (node_ && node_ != &defaultNode_ && GoesIn(node_, mark)) {
-      node_ = &defaultNode_;
-      Attach(node_);
-    }
-  }
-
   StaticValueNode<N>& DefaultNode() { return defaultNode_; }
   // The value of the yielded node; computed nodes bring themselves up to date.
   const ValueType<N>& GetValue() const { return *static_cast<ValueNode<N>*>(GetNode())->GetValue(); }
@@ -59,7 +51,12 @@ class ValueSlot : public Slot {
 
  private:
   void Switch(Node* node) {
-    if (node_) Detach(node_);
+    // Our own default node goes in no deletion: asking would cost a search.
+    if (node_ == &defaultNode_) {
+      Unlist(node_);
+    } else if (node_) {
+      Detach(node_);
+    }
     node_ = node;
     Attach(node_);
   }

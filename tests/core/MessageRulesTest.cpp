@@ -218,11 +218,17 @@ TEST(MessageRules, NodesDeletedTogetherPartFromTheSurvivorsAsOneByOne) {
     // Longer than two look-aheads, so the deletion asks ahead within a list
     // of readers and within a multi slot.
     size_t longestListsAtLeast;
+    // One node that goes deletes some of the others as it goes, together
+    // or one by one as the rest go, as a document deletes the nodes it owns:
+    // the links between the two sets are any single deletion's to part.
+    bool oneDeletesMore;
   };
   const Case cases[] = {
-      {"small graphs", 40, 6, 11, 80, false, false, 0},
-      {"large graphs", 6, 40, 1, 2000, true, false, 17},
-      {"large graphs, listed where they go", 6, 40, 1, 2000, true, true, 17},
+      {"small graphs", 40, 6, 11, 80, false, false, 0, false},
+      {"large graphs", 6, 40, 1, 2000, true, false, 17, false},
+      {"large graphs, listed where they go", 6, 40, 1, 2000, true, true, 17, false},
+      {"small graphs, one deleting more", 40, 6, 11, 80, false, false, 0, true},
+      {"large graphs, listed where they go, one deleting more", 6, 40, 1, 2000, true, true, 17, true},
   };
   for (const Case& c : cases) {
     size_t mostReaders = 0;
@@ -257,6 +263,23 @@ TEST(MessageRules, NodesDeletedTogetherPartFromTheSurvivorsAsOneByOne) {
         // In any order, so that some nodes go before the ones reading them,
         // and a link left to a node already gone would be followed.
         if (c.listsWhatGoes) std::shuffle(doomed.begin(), doomed.end(), changes.random);
+        if (c.oneDeletesMore && !doomed.empty()) {
+          std::vector<Node*> more;
+          for (size_t i = 0; i < graph.nodes.size(); ++i) {
+            if (stays[i] && changes.random() % 2) {
+              stays[i] = false;
+              more.push_back(graph.nodes[i].get());
+            }
+          }
+          auto* deleting = static_cast<NodeProbe*>(doomed[changes.random() % doomed.size()]);
+          deleting->onDelete = [more, together] {
+            if (together) {
+              DeleteNodes(more);
+            } else {
+              for (auto it = more.rbegin(); it != more.rend(); ++it) delete *it;
+            }
+          };
+        }
         std::map<const Node*, int> names;
         for (size_t i = 0; i < graph.nodes.size(); ++i) names[graph.nodes[i].get()] = static_cast<int>(i);
         std::vector<std::string> told;

@@ -11,7 +11,10 @@
 class NodeProbe : public Node {
  public:
   explicit NodeProbe(int32_t type = NodeType::Graph, const char* name = "") : Node(type) { SetName(name); }
-  ~NodeProbe() override { slots.clear(); }
+  ~NodeProbe() override {
+    if (onDelete) onDelete();
+    slots.clear();
+  }
 
   Slot& AddInput(int32_t accepted, bool multi, bool input = true, bool dependency = true) {
     slots.push_back(std::make_unique<Slot>(accepted, this, MakeSlotName("in"), multi, input, dependency));
@@ -35,6 +38,8 @@ class NodeProbe : public Node {
   std::vector<std::unique_ptr<Slot>> slots;
   std::vector<NodeMessage> messages;
   std::function<void(const NodeMessage&)> onMessage;
+  // Run as the node goes, as a document deletes the nodes it owns.
+  std::function<void()> onDelete;
   std::vector<Node*>* operated = nullptr;
   int operations = 0;
 };
