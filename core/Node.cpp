@@ -84,8 +84,10 @@ void Node::AskForSlotLists() const {
   if (slotLists_) AskMemoryFor(slotLists_.get(), sizeof(SlotLists));
 }
 
-void Node::AskForSlots() const {
-  for (const Slot* slot : OwnAndOfferedSlots()) AskMemoryFor(slot, sizeof(Slot));
+void Node::AskForSlots() const { AskForSlots(sizeof(Slot)); }
+
+void Node::AskForSlots(size_t bytesEach) const {
+  for (const Slot* slot : OwnAndOfferedSlots()) AskMemoryFor(slot, bytesEach);
 }
 
 SlotSpan Node::GetDependencySlots() const { return slotLists_ ? slotLists_->dependencies.Span() : SlotSpan(); }

@@ -75,6 +75,9 @@ class Node {
   void AskForNode() const;
   void AskForSlotLists() const;
   void AskForSlots() const;
+  // Each slot's first `bytesEach`, for a walk that reads on past the Slot
+  // part (a value slot's default node follows it).
+  void AskForSlots(size_t bytesEach) const;
 
  protected:
   void ClearUpToDate() { upToDate_ = false; }
@@ -105,7 +108,7 @@ class Node {
   // Set while the node updates its inputs and operates, so a handler that
   // asks for an update meanwhile cannot make it operate twice at once.
   bool updating_ = false;
-  // The number of the deletion this node goes in, or 0.
+  // The number of the deletion this node is going in, set as it goes, or 0.
   uint32_t deletionMark_ = 0;
   // Messages waiting in the queue for this node.
   uint32_t queuedMessages_ = 0;

@@ -74,10 +74,6 @@ void NodeDeletion::ForgetReadersWithin(Node* node) {
   node->referrers_.RemoveIf([deletion](const Referrer& referrer) { return deletion->Covers(referrer.owner); });
 }
 
-void NodeDeletion::AskForSlots(const Node* node) {
-  for (const Slot* slot : node->OwnAndOfferedSlots()) AskMemoryFor(slot, kUsualSlotBytes);
-}
-
 void NodeDeletion::DeleteAll(const std::vector<Node*>& nodes) const {
   // Later nodes tend to use earlier ones; going backwards wakes fewer of them.
   // Each node's slots are read as it goes, through the node and its lists,
@@ -87,7 +83,7 @@ void NodeDeletion::DeleteAll(const std::vector<Node*>& nodes) const {
   auto fromLast = [&](size_t i) { return nodes[count - 1 - i]; };
   VisitLookingAhead(
       count, [&](size_t i) { fromLast(i)->AskForNode(); }, [&](size_t i) { fromLast(i)->AskForSlotLists(); },
-      [&](size_t i) { AskForSlots(fromLast(i)); },
+      [&](size_t i) { fromLast(i)->AskForSlots(kUsualSlotBytes); },
       [&](size_t i) {
         Node* node = fromLast(i);
         // Marked only as it goes: only a node going, and its slots, ask

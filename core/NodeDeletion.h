@@ -32,7 +32,6 @@ class NodeDeletion {
   NodeDeletion& operator=(const NodeDeletion&) = delete;
 
   void DeleteAll(const std::vector<Node*>& nodes) const;
-  static void AskForSlots(const Node* node);
   bool Covers(const Node* node) const;
   size_t PlaceOf(const Node* node) const;
   // The deletion `node` goes in, or null.

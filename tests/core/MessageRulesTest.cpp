@@ -201,8 +201,8 @@ TEST(MessageRules, RandomGraphsHearWhatThePlainRulesDeliver) {
 
 // Deleting nodes together tells the nodes that stay exactly what deleting
 // them one by one in one batch tells them, and leaves them linked alike. The
-// large graphs give some nodes and a multi slot lists long enough for the
-// deletion to ask the memory ahead within them.
+// large graphs give some nodes and a multi slot lists long enough that the
+// deletion forgets and skips many links of one list.
 TEST(MessageRules, NodesDeletedTogetherPartFromTheSurvivorsAsOneByOne) {
   struct Case {
     const char* name;
@@ -215,8 +215,8 @@ TEST(MessageRules, NodesDeletedTogetherPartFromTheSurvivorsAsOneByOne) {
     // It lists only the nodes that go, and goes with them, as a document's
     // graph does when the document goes; they go in no particular order.
     bool listsWhatGoes;
-    // Longer than two look-aheads, so the deletion asks ahead within a list
-    // of readers and within a multi slot.
+    // A list of readers and a multi slot at least this long, so one list
+    // holds many links inside the deletion and out of it.
     size_t longestListsAtLeast;
     // One node that goes deletes some of the others as it goes, together
     // or one by one as the rest go, as a document deletes the nodes it owns:
