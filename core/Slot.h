@@ -52,7 +52,8 @@ class Slot {
   // Takes us off the node's referrers, unless it goes in our owner's
   // deletion: it has forgotten us then, and may be gone.
   void Detach(Node* node);
-  // The same for a node known to stay.
+  // The same without asking, for a node that goes in no deletion: a value
+  // slot's own default node.
   void Unlist(Node* node);
   void PostConnectionChanged(Node* source);
   // Logs and answers true when connecting `node` would make the owner depend

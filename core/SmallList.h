@@ -43,8 +43,6 @@ class SmallList {
   }
   void pop_back() { --size_; }
   void clear() { size_ = 0; }
-  // Keeps the first `size` items.
-  void Truncate(size_t size) { size_ = static_cast<uint32_t>(std::min<size_t>(size, size_)); }
   // Keeps the order of what stays.
   T* erase(T* at) {
     std::memmove(at, at + 1, static_cast<size_t>(end() - at - 1) * sizeof(T));
