@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +6,7 @@
 
 #include "core/System.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -14,10 +14,7 @@ namespace fs = std::filesystem;
 
 class SystemReadFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("read_file_" + std::to_string(getpid()));
-    fs::create_directories(folder_);
-  }
+  void SetUp() override { folder_ = MakeScratchFolder("read_file"); }
   void TearDown() override { fs::remove_all(folder_); }
 
   std::wstring Write(const char* name, const std::string& bytes) {

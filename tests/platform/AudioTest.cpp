@@ -1,6 +1,5 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/Audio.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -53,8 +53,7 @@ void WriteToneWav(const fs::path& path) {
 class AudioOutputTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new fs::path(fs::temp_directory_path() / ("audio_" + std::to_string(getpid())));
-    fs::create_directories(*folder_);
+    folder_ = new fs::path(MakeScratchFolder("audio"));
     SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
     SDL_setenv("SDL_DISKAUDIOFILE", (*folder_ / "out.raw").string().c_str(), 1);
     WriteToneWav(*folder_ / "tone.wav");

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "platform/FileWatcher.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -18,8 +18,7 @@ namespace {
 class FileWatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("file_watcher_" + std::to_string(getpid()));
-    fs::remove_all(folder_);
+    folder_ = MakeScratchFolder("file_watcher");
     fs::create_directories(root());
     ASSERT_TRUE(watcher_->Watch(root(), true));
   }

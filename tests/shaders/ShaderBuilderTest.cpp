@@ -1,7 +1,6 @@
 #include "shaders/ShaderBuilder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "render/Texture.h"
 #include "tests/shaders/StubFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ const char* const kFragmentBody = "SHADER {\n  GBufferTargetA = color * texture(
 
 // Compiles and links the two texts with glslang, independently of the driver.
 ::testing::AssertionResult GlslangAccepts(const ShaderSource& source) {
-  fs::path folder = fs::temp_directory_path() / ("glslang_" + std::to_string(getpid()));
-  fs::create_directories(folder);
+  const fs::path folder = MakeScratchFolder("glslang");
   std::ofstream(folder / "a.vert") << source.vertexText;
   std::ofstream(folder / "a.frag") << source.fragmentText;
   std::string command = "glslangValidator -l '" + (folder / "a.vert").string() + "' '" + (folder / "a.frag").string() +

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,13 +7,14 @@
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(ScanShaderFolder, RegistersStubsByRelativePathAndLogsEverythingElse) {
-  fs::path root = fs::temp_directory_path() / ("shaders_" + std::to_string(getpid()));
+  const fs::path root = MakeScratchFolder("shaders");
   fs::create_directories(root / "engine/main/post");
   std::ofstream(root / "engine/main/a.shader") << ":name \"a\"\n";
   std::ofstream(root / "engine/main/post/blur.shader", std::ios::binary) << ":name \"blur\"\n";

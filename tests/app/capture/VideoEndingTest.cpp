@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "app/capture/FrameSink.h"
 #include "platform/Text.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -31,10 +31,7 @@ void PrintTo(const EndingCase& ending, std::ostream* out) { *out << ending.name;
 
 class VideoEnding : public ::testing::TestWithParam<EndingCase> {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("video_ending_" + std::to_string(getpid()));
-    fs::create_directories(folder_);
-  }
+  void SetUp() override { folder_ = MakeScratchFolder("video_ending"); }
   void TearDown() override {
     held_.reset();
     fs::remove_all(folder_);

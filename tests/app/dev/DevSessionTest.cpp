@@ -1,7 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +20,7 @@
 #include "render/RenderTarget.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SceneKit.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/production/Production.h"
 
 namespace fs = std::filesystem;
@@ -76,7 +76,7 @@ void SaveByRename(const fs::path& path, const std::string& text) {
 class DevSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("dev_session_" + std::to_string(getpid()));
+    folder_ = MakeScratchFolder("dev_session");
     fs::create_directories(folder_ / "engine");
     // Without the trailing slash, which Windows' stat refuses.
     fs::copy(fs::path(ENGINE_STUBS_DIR).parent_path(), folder_ / "engine/main", fs::copy_options::recursive);
