@@ -10,6 +10,7 @@
 #include "core/System.h"
 #include "document/JSONDeserializer.h"
 #include "pipeline/RenderPipeline.h"
+#include "platform/Text.h"
 #include "render/GlobalUniforms.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTarget.h"
@@ -75,12 +76,15 @@ Engine::~Engine() {
 }
 
 Document* LoadDocumentFile(const wchar_t* path) {
+  const std::string* file = InternFileName(platform::ToUtf8(path));
+  LogSubjectScope subject(file, nullptr);
   std::unique_ptr<char[]> buffer = System::ReadFile(path);
   if (!buffer) return nullptr;
   std::string text(buffer.get());
   buffer.reset();
   bool nodesRead = false;
-  Document* document = LoadDocumentFromText(text, &nodesRead);
+  Document* document =
+      LoadDocumentFromText(text, &nodesRead, PayloadReading::kWhileParsing, ConnectingOrder::kDependencyFirst, file);
   if (!document && nodesRead) {
     Logger::PrintW(LogLevel::Error, LOG_PREFIX(L"LoadDocumentFile"), L"%s holds no \"Document\" node.", path);
   }

@@ -17,7 +17,7 @@ FatalErrors::~FatalErrors() { Logger::RemoveSink(LogSink::Bind<FatalErrors, &Fat
 
 void FatalErrors::OnLog(FatalErrors* self, LogRecord record) {
   if (record.level != LogLevel::Error) return;
-  self->Add(WithoutLogPrefix(platform::ToUtf8(record.text)));
+  self->Add(WithoutLogPrefix(platform::ToUtf8(WithSubject(record))));
 }
 
 void FatalErrors::Add(const std::string& error) { errors_.push_back(error); }

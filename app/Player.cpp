@@ -39,7 +39,7 @@ constexpr double kProgressInterval = 2.0;  // seconds between capture progress l
 constexpr int kFailure = 1;
 constexpr int kIdleWaitMs = 100;
 
-void DebugOutputSink(void*, LogRecord record) { platform::WriteDebugOutput(record.text); }
+void DebugOutputSink(void*, LogRecord record) { platform::WriteDebugOutput(WithSubject(record).c_str()); }
 
 platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio) {
   std::vector<platform::AudioDevice> devices = platform::AudioOutput::ListDevices();

@@ -43,6 +43,16 @@ PropertiesNode::PropertiesNode() : Node(NodeType::Properties), bpm(this, kBpm, t
   bpm.DefaultNode().SetValue(kDefaultBpm);
 }
 
-static NodeClassOf<Graph> NodeClass_Graph("Graph");
-static NodeClassOf<Document> NodeClass_Document("Document");
-static NodeClassOf<PropertiesNode> NodeClass_PropertiesNode("Properties");
+static NodeClassOf<Graph> NodeClass_Graph("Graph", {"Groups nodes, as an editor shows them; it draws nothing.",
+                                                    {{"nodes", "the nodes of the group, of any type"}},
+                                                    {}});
+static NodeClassOf<Document> NodeClass_Document(
+    "Document", {"The root of a document: the loader's result. Exactly one per document.",
+                 {{"graphs", "the document's graphs"},
+                  {"movie", "the movie to play; without one the player shows black"},
+                  {"properties", "the document's settings; without them the tempo is 135 BPM"}},
+                 {}});
+static NodeClassOf<PropertiesNode> NodeClass_PropertiesNode(
+    "Properties", {"Document-wide settings.",
+                   {{"BPM", "the music's tempo in beats per minute; every time in a document is in beats"}},
+                   {}});

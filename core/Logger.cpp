@@ -3,8 +3,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <set>
 #include <string>
 
+#include "core/Node.h"
 #include "platform/Text.h"
 
 namespace {
@@ -63,6 +65,55 @@ std::string WithoutLogPrefix(const std::string& message) {
   return end == std::string::npos ? message : message.substr(end + 3);
 }
 
+std::string DescribeSubject(const LogSubject* subject) {
+  if (!subject) return {};
+  std::string text;
+  const std::string* file = subject->file;
+  if (!file && subject->node) file = subject->node->GetFile();
+  if (file) text = *file;
+  // A node of a file of its own, such as a library stub, is that file.
+  const bool nodeIsFile = subject->node && !subject->node->IsFromDocument() && subject->node->GetFile();
+  if (subject->node && !nodeIsFile) {
+    if (!text.empty()) text += ": ";
+    text += subject->node->Describe();
+    const std::string& name = subject->node->GetName();
+    if (subject->node->IsFromDocument() && !name.empty()) text += " '" + name + "'";
+  }
+  if (!subject->where.empty()) text += (text.empty() ? "" : " at ") + subject->where;
+  return text;
+}
+
+const std::string* InternFileName(const std::string& name) {
+  static auto* names = new std::set<std::string>();
+  return &*names->insert(name).first;
+}
+
+std::wstring WithSubject(const LogRecord& record) {
+  const std::string subject = DescribeSubject(record.subject);
+  if (subject.empty()) return record.text;
+  return std::wstring(record.text) + L" [" + platform::FromUtf8(subject) + L"]";
+}
+
+LogSubjectScope::LogSubjectScope(const std::string* file, const Node* node, std::string where)
+    : enclosing_(Logger::Instance().subject_) {
+  if (enclosing_) subject_ = *enclosing_;
+  if (file) {
+    subject_.file = file;
+    subject_.node = nullptr;
+    subject_.where.clear();
+  }
+  if (node) {
+    subject_.node = node;
+    subject_.where.clear();
+    // A node of another file is named with its own.
+    if (node->GetFile()) subject_.file = node->GetFile();
+  }
+  if (!where.empty()) subject_.where = std::move(where);
+  Logger::Instance().subject_ = &subject_;
+}
+
+LogSubjectScope::~LogSubjectScope() { Logger::Instance().subject_ = enclosing_; }
+
 // Made on first use, even from another file's static initialisation, and
 // never destroyed, so messages from static destructors still find it.
 Logger& Logger::Instance() {
@@ -76,7 +127,7 @@ void Logger::RemoveSink(const LogSink& sink) { Instance().sinks_.erase(sink); }
 
 void Logger::Deliver(int32_t level) {
   ++messageCount_;
-  for (const LogSink& sink : sinks_) sink(LogRecord{level, wideBuffer});
+  for (const LogSink& sink : sinks_) sink(LogRecord{level, wideBuffer, subject_});
 }
 
 void Logger::Print(int32_t level, const wchar_t* prefix, const char* format, ...) {

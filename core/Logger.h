@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "core/Delegate.h"
 
@@ -10,10 +11,24 @@ namespace LogLevel {
 enum : int32_t { Info = 0, Warning = 1, Error = 2 };
 }
 
-// What a sink receives. The text lives only for the duration of the call.
+class Node;
+
+// What a message is about, where the code that logs it works on a file or
+// on a document's node: the message says what went wrong, the subject where.
+// A subject names a node's file through the node itself.
+struct LogSubject {
+  const std::string* file = nullptr;  // as the production names it: "demo.qmx", "engine/main/uber.shader"
+  const Node* node = nullptr;
+  // Inside the file or the node: a JSON pointer ("/nodes/4/slots/Track").
+  std::string where;
+};
+
+// What a sink receives. The text and the subject live only for the
+// duration of the call; the subject is null when nothing was being worked on.
 struct LogRecord {
   int32_t level;
   const wchar_t* text;
+  const LogSubject* subject = nullptr;
 };
 
 using LogSink = Delegate<LogRecord>;
@@ -30,6 +45,32 @@ using LogSink = Delegate<LogRecord>;
 // went wrong.
 std::string WithoutLogPrefix(const std::string& message);
 
+// One string per file name for the whole run, for subjects and node
+// origins to point at.
+const std::string* InternFileName(const std::string& name);
+
+// A message with what it is about: "text [demo.qmx: Clip 5 at /nodes/4]".
+std::wstring WithSubject(const LogRecord& record);
+
+// "demo.qmx: Clip 5 'intro' at /nodes/4/slots/Track", or empty for no subject.
+std::string DescribeSubject(const LogSubject* subject);
+
+// Makes a subject the current one while it lives; each part it leaves
+// empty is the enclosing subject's. Scopes nest and end in reverse order.
+class LogSubjectScope {
+ public:
+  LogSubjectScope(const std::string* file, const Node* node, std::string where = {});
+  ~LogSubjectScope();
+  LogSubjectScope(const LogSubjectScope&) = delete;
+  LogSubjectScope& operator=(const LogSubjectScope&) = delete;
+  // A place inside the subject, for the messages that follow.
+  void SetWhere(std::string where) { subject_.where = std::move(where); }
+
+ private:
+  LogSubject subject_;
+  const LogSubject* enclosing_;
+};
+
 // The one process-wide logger. Messages are formatted once into fixed
 // buffers and handed to every sink; single-threaded use only.
 class Logger {
@@ -45,11 +86,14 @@ class Logger {
   static void PrintW(int32_t level, const wchar_t* prefix, const wchar_t* format, ...);
   // How many messages were printed so far: tells whether a call logged.
   static uint64_t MessageCount() { return Instance().messageCount_; }
+  static const LogSubject* CurrentSubject() { return Instance().subject_; }
 
  private:
+  friend class LogSubjectScope;
   static Logger& Instance();
   void Deliver(int32_t level);
 
   std::set<LogSink> sinks_;
   uint64_t messageCount_ = 0;
+  const LogSubject* subject_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <set>
 
 #include "core/CycleProof.h"
 #include "core/GraphWalk.h"
@@ -92,13 +94,26 @@ void Node::AskForSlots(size_t bytesEach) const {
 
 SlotSpan Node::GetDependencySlots() const { return slotLists_ ? slotLists_->dependencies.Span() : SlotSpan(); }
 
-void Node::SetOrigin(const std::string* className, int32_t documentId) {
-  className_ = className;
+const Node::Origin* Node::InternOrigin(const std::string* className, const std::string* file) {
+  // Never freed: nodes keep pointing at their origin to the end. The last
+  // one asked for is nearly always the next: a load asks once per node.
+  static auto* origins = new std::set<Origin>();
+  static const Origin* last = nullptr;
+  const Origin wanted{className, file};
+  if (last && *last == wanted) return last;
+  last = &*origins->insert(wanted).first;
+  return last;
+}
+
+void Node::SetOrigin(const std::string* className, int32_t documentId, const std::string* file) {
+  origin_ = InternOrigin(className, file);
   documentId_ = documentId;
 }
 
+void Node::SetFile(const std::string* file) { origin_ = InternOrigin(GetClassName(), file); }
+
 std::string Node::Describe() const {
-  if (className_) return *className_ + " " + std::to_string(documentId_);
+  if (IsFromDocument()) return *origin_->className + " " + std::to_string(documentId_);
   if (name_) return "'" + *name_ + "'";
   return "a node of type " + std::to_string(type_);
 }
@@ -130,7 +145,13 @@ void Node::Update() {
     }
   }
   ++operationCount;
-  Operate();
+  {
+    // What it logs as it operates is about this node, where it has an
+    // origin to name; a node of the engine's own speaks for its reader.
+    std::optional<LogSubjectScope> subject;
+    if (origin_) subject.emplace(nullptr, this);
+    Operate();
+  }
   upToDate_ = true;
   updating_ = false;
   --updateDepth;

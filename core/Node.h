@@ -47,11 +47,18 @@ class Node {
   virtual Vec2 GetPosition() const;
 
   int32_t GetType() const { return type_; }
-  // Where a loaded node came from, so messages can point into the document.
-  void SetOrigin(const std::string* className, int32_t documentId);
+  // Where a loaded node came from, so messages can point into the document:
+  // its class's name, its id there and the file, when it was read from one.
+  void SetOrigin(const std::string* className, int32_t documentId, const std::string* file = nullptr);
+  // A node read from a file that is not a document (a library stub).
+  void SetFile(const std::string* file);
   // "Clip 5" for a loaded node, its name (or its type code) otherwise.
   std::string Describe() const;
-  bool IsFromDocument() const { return className_ != nullptr; }
+  bool IsFromDocument() const { return origin_ && origin_->className; }
+  const std::string* GetClassName() const { return origin_ ? origin_->className : nullptr; }
+  int32_t GetDocumentId() const { return documentId_; }
+  // The file the node was read from, or null.
+  const std::string* GetFile() const { return origin_ ? origin_->file : nullptr; }
   bool IsReady() const { return ready_; }
   bool IsUpToDate() const { return upToDate_; }
   void Update();
@@ -124,6 +131,13 @@ class Node {
   // Marks nodes seen by the current graph walk, so walks need no visited set.
   uint32_t walkMark_ = 0;
   int32_t documentId_ = 0;
-  const std::string* className_ = nullptr;
+  // Interned: a load makes one per class and file, and a node stays as small.
+  struct Origin {
+    const std::string* className;
+    const std::string* file;
+    auto operator<=>(const Origin&) const = default;
+  };
+  static const Origin* InternOrigin(const std::string* className, const std::string* file);
+  const Origin* origin_ = nullptr;
   Vec2 position_{0, 0};
 };

@@ -1,10 +1,51 @@
 #include "core/NodeClass.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/ValueNode.h"
 
-NodeClass::NodeClass(const char* name) : name_(name) { NodeClassRegistry::Get().Register(this); }
+const char* NodeTypeName(int32_t type) {
+  switch (type) {
+    case NodeType::Float: return "float";
+    case NodeType::Vec2: return "vec2";
+    case NodeType::Vec3: return "vec3";
+    case NodeType::Vec4: return "vec4";
+    case NodeType::UInt: return "uint";
+    case NodeType::Mat4: return "mat4";
+    case NodeType::String: return "string";
+    case NodeType::Texture: return "texture";
+    case NodeType::Stub: return "Stub";
+    case NodeType::Pass: return "Pass";
+    case NodeType::Material: return "Material";
+    case NodeType::Mesh: return "Mesh";
+    case NodeType::Drawable: return "Drawable";
+    case NodeType::Camera: return "Camera";
+    case NodeType::Scene: return "Scene";
+    case NodeType::Graph: return "Graph";
+    case NodeType::Document: return "Document";
+    case NodeType::Movie: return "Movie";
+    case NodeType::Clip: return "Clip";
+    case NodeType::Properties: return "Properties";
+    case NodeType::Void: return "void";
+    case NodeType::Any: return "any node";
+    default: return "unknown";
+  }
+}
+
+NodeClass::NodeClass(const char* name, NodeClassDoc doc) : name_(name), doc_(std::move(doc)) {
+  NodeClassRegistry::Get().Register(this);
+}
+
+bool NodeClass::ReadsMember(const std::string& key) const {
+  for (const char* common : {"node", "id", "name", "position", "slots"}) {
+    if (key == common) return true;
+  }
+  for (const NodeClassDoc::PayloadKey& payload : doc_.payload) {
+    if (key == payload.key) return true;
+  }
+  return false;
+}
 
 NodeClassRegistry& NodeClassRegistry::Get() {
   static NodeClassRegistry* const registry = new NodeClassRegistry();
@@ -26,7 +67,13 @@ std::vector<std::string> NodeClassRegistry::GetNames() const {
 }
 
 // The plain value node classes; there is deliberately none for Vec2.
-static NodeClassOf<FloatNode> NodeClass_FloatNode("Float");
-static NodeClassOf<Vec3Node> NodeClass_Vec3Node("Vec3");
-static NodeClassOf<Vec4Node> NodeClass_Vec4Node("Vec4");
-static NodeClassOf<StringNode> NodeClass_StringNode("String");
+static NodeClassOf<FloatNode> NodeClass_FloatNode("Float", {"A constant number, for any float slot to read.",
+                                                            {},
+                                                            {{"value", "number: the value", true}}});
+static NodeClassOf<Vec3Node> NodeClass_Vec3Node("Vec3", {"A constant vector, for any vec3 slot to read.",
+                                                         {},
+                                                         {{"value", "{\"x\", \"y\", \"z\"} of numbers", true}}});
+static NodeClassOf<Vec4Node> NodeClass_Vec4Node("Vec4", {"A constant four-component vector, for any vec4 slot to read.",
+                                                         {},
+                                                         {{"value", "{\"x\", \"y\", \"z\", \"w\"} of numbers", true}}});
+static NodeClassOf<StringNode> NodeClass_StringNode("String", {"An empty text; it has no payload.", {}, {}});

@@ -1,26 +1,54 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class Node;
 
+// "float", "vec3", "texture", "Scene", ...: what a slot takes or a node is,
+// as a maker reads it.
+const char* NodeTypeName(int32_t type);
+
+// What a maker reads about a node type: the reference is made from these
+// and the slots a new node of the class has, so the two cannot drift apart.
+struct NodeClassDoc {
+  struct SlotLine {
+    const char* slot;
+    const char* text;  // what it does, with its unit and the values it takes
+  };
+  struct PayloadKey {
+    const char* key;
+    const char* layout;  // the JSON value and what it means
+    bool required = false;
+  };
+  const char* summary = "";
+  std::vector<SlotLine> slots;
+  // Members of the node's entry besides "node", "id", "name", "position" and
+  // "slots".
+  std::vector<PayloadKey> payload;
+};
+
 // Creates nodes of one class from its document type name. Each record is a
 // static object that registers itself before main runs.
 class NodeClass {
  public:
-  explicit NodeClass(const char* name);
+  explicit NodeClass(const char* name, NodeClassDoc doc = {});
   virtual ~NodeClass() = default;
   NodeClass(const NodeClass&) = delete;
   NodeClass& operator=(const NodeClass&) = delete;
 
   const std::string& GetName() const { return name_; }
+  const NodeClassDoc& GetDoc() const { return doc_; }
+  // Whether an entry of this class reads the member `key`.
+  bool ReadsMember(const std::string& key) const;
   // A new node in its default state; the caller owns it.
   virtual Node* Create() const = 0;
 
  private:
   std::string name_;
+  NodeClassDoc doc_;
 };
 
 template <class T>

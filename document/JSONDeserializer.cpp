@@ -14,6 +14,7 @@
 #include "core/Document.h"
 #include "core/Logger.h"
 #include "core/LookAhead.h"
+#include "core/NearestName.h"
 #include "core/NodeClass.h"
 #include "core/ValueSlot.h"
 #include "document/EnumMapper.h"
@@ -194,6 +195,25 @@ struct SplitParse {
   }
 };
 
+struct TextPlace {
+  size_t line;
+  size_t column;  // in bytes, as editors that count UTF-8 bytes show it
+};
+
+TextPlace PlaceOf(const std::string& text, size_t offset) {
+  offset = std::min(offset, text.size());
+  TextPlace place{1, 1};
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++place.line;
+      place.column = 1;
+    } else {
+      ++place.column;
+    }
+  }
+  return place;
+}
+
 enum class ParseOutcome { kParsed, kRefused, kOverflowingNumber };
 
 ParseOutcome Parse(const std::string& text, rapidjson::Document& dom, PayloadSplitter* splitter,
@@ -206,16 +226,20 @@ ParseOutcome Parse(const std::string& text, rapidjson::Document& dom, PayloadSpl
     dom.Populate(parse);
   }
   if (parse.overflowingNumber) return ParseOutcome::kOverflowingNumber;
-  if (parse.tooDeep) {
-    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
-                  "Document nests deeper than %d levels at offset %zu; not loaded.", kMaxNestingDepth,
-                  parse.result.Offset());
-    return ParseOutcome::kRefused;
-  }
-  if (parse.result.IsError()) {
-    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
-                  "Document is not valid JSON at offset %zu: %s", parse.result.Offset(),
-                  rapidjson::GetParseError_En(parse.result.Code()));
+  if (parse.tooDeep || parse.result.IsError()) {
+    // An offset alone is no help in a document of one long line.
+    const TextPlace place = PlaceOf(text, parse.result.Offset());
+    LogSubjectScope subject(nullptr, nullptr,
+                            "line " + std::to_string(place.line) + ", column " + std::to_string(place.column));
+    if (parse.tooDeep) {
+      Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
+                    "Document nests deeper than %d levels at line %zu, column %zu (offset %zu); not loaded.",
+                    kMaxNestingDepth, place.line, place.column, parse.result.Offset());
+    } else {
+      Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
+                    "Document is not valid JSON at line %zu, column %zu (offset %zu): %s", place.line, place.column,
+                    parse.result.Offset(), rapidjson::GetParseError_En(parse.result.Code()));
+    }
     return ParseOutcome::kRefused;
   }
   return ParseOutcome::kParsed;
@@ -254,6 +278,29 @@ void ReportEntry(size_t index, int32_t id, bool hasId, const char* problem, cons
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReportEntry"), "Node entry %zu: %s '%s'.", index,
                   problem, member);
   }
+}
+
+// A JSON pointer's step for a key: "~" and "/" are escaped.
+std::string PointerStep(std::string_view key) {
+  std::string step = "/";
+  for (char c : key) {
+    if (c == '~') {
+      step += "~0";
+    } else if (c == '/') {
+      step += "~1";
+    } else {
+      step += c;
+    }
+  }
+  return step;
+}
+
+std::string EntryPointer(size_t index) { return "/nodes/" + std::to_string(index); }
+
+std::vector<std::string> InputSlotNames(const Node* node) {
+  std::vector<std::string> names;
+  for (const Slot* slot : node->GetInputSlots()) names.push_back(*slot->GetName());
+  return names;
 }
 
 Slot* InputSlotNamed(Node* node, std::string_view name) {
@@ -319,8 +366,10 @@ bool ReadVec4(const Value& object, Vec4* out) {
          ReadFloatMember(object, "z", &out->z) && ReadFloatMember(object, "w", &out->w);
 }
 
-JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading reading, ConnectingOrder connecting)
-    : textLength(text.size()) {
+JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading reading, ConnectingOrder connecting,
+                                   const std::string* file)
+    : file(file), textLength(text.size()) {
+  LogSubjectScope subject(file, nullptr);
   rapidjson::Document dom;
   if (!ParseDocument(text, dom, reading, payloads)) return;
   const Value* nodes = dom.IsObject() ? JsonMember(dom, "nodes") : nullptr;
@@ -355,6 +404,7 @@ JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading readi
 }
 
 void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
+  LogSubjectScope subject(nullptr, nullptr, EntryPointer(index));
   if (!entry.IsObject()) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeEntry"),
                   "Node entry %zu is not an object; skipped.", index);
@@ -375,14 +425,26 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
   std::string typeName(type->GetString(), type->GetStringLength());
   const NodeClass* nodeClass = NodeClassRegistry::Get().Find(typeName);
   if (!nodeClass) {
-    ReportEntry(index, nodeId, true, "skipped, unknown node type", typeName.c_str());
+    const std::string suggestion = DidYouMean(typeName, NodeClassRegistry::Get().GetNames());
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReportEntry"),
+                  "Node %d: skipped, unknown node type '%s'.%s", nodeId, typeName.c_str(), suggestion.c_str());
     skippedIds.insert(nodeId);
     return;
+  }
+  if (Node* earlier = nodesById.Find(nodeId)) {
+    // The later entry wins, as it always has; a maker who copied an entry
+    // and forgot its id must hear that the first one is gone.
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeEntry"),
+                  "Node %d: the id is used again; this entry replaces the %s before it, and what reads id %d reads "
+                  "this one.",
+                  nodeId, earlier->Describe().c_str(), nodeId);
   }
   auto payload = payloads.find(index);
   currentPayload = payload == payloads.end() ? nullptr : &payload->second;
   Node* node = nodeClass->Create();
-  node->SetOrigin(&nodeClass->GetName(), nodeId);
+  node->SetOrigin(&nodeClass->GetName(), nodeId, file);
+  LogSubjectScope nodeSubject(nullptr, node, EntryPointer(index));
+  ReportUnknownMembers(entry, *nodeClass, nodeId);
   createdNodes.push_back(node);
   entryMadeNode[index] = true;
   nodesById.Set(nodeId, node);
@@ -413,6 +475,26 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
   // Its slots stay as they are now until connections are made, and the node
   // is still in the cache: a pass over all nodes later would miss it.
   RecordTargets(entry, index, nodeId, node);
+}
+
+void JSONDeserializer::ReportUnknownMembers(const Value& entry, const NodeClass& nodeClass, int32_t id) const {
+  for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member) {
+    const std::string key(member->name.GetString(), member->name.GetStringLength());
+    if (nodeClass.ReadsMember(key)) continue;
+    std::vector<std::string> known = {"node", "id", "name", "position", "slots"};
+    for (const NodeClassDoc::PayloadKey& payload : nodeClass.GetDoc().payload) known.push_back(payload.key);
+    // Close to a member it reads, it is a misspelling whose data is lost.
+    const std::string nearest = NearestName(key, known);
+    if (nearest.empty()) {
+      Logger::Print(LogLevel::Warning, LOG_PREFIX(L"JSONDeserializer::ReportUnknownMembers"),
+                    "Node %d: ignored member '%s', which a %s does not read.", id, key.c_str(),
+                    nodeClass.GetName().c_str());
+    } else {
+      Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReportUnknownMembers"),
+                    "Node %d: ignored member '%s', which a %s does not read (did you mean '%s'?).", id, key.c_str(),
+                    nodeClass.GetName().c_str(), nearest.c_str());
+    }
+  }
 }
 
 void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& entry, Node* node, int32_t id) {
@@ -512,14 +594,19 @@ void JSONDeserializer::ConnectSlots(const Value& entry, size_t index) {
   const Value* slots = JsonMember(entry, "slots");
   if (!slots) return;
   if (!slots->IsObject()) {
+    LogSubjectScope subject(nullptr, node, EntryPointer(index) + "/slots");
     ReportEntry(index, nodeId, true, "ignored member that is not an object", "slots");
     return;
   }
+  LogSubjectScope subject(nullptr, node);
   for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
     std::string key(member->name.GetString(), member->name.GetStringLength());
+    subject.SetWhere(EntryPointer(index) + "/slots" + PointerStep(key));
     Slot* slot = InputSlotNamed(node, key);
     if (!slot) {
-      Logger::Print(LogLevel::Error, L"[JSONDeserializer::ConnectSlots():119]: ", "No such slot: %s", key.c_str());
+      const std::string suggestion = DidYouMean(key, InputSlotNames(node));
+      Logger::Print(LogLevel::Error, L"[JSONDeserializer::ConnectSlots():119]: ", "No such slot: %s%s", key.c_str(),
+                    suggestion.c_str());
       continue;
     }
     SetSlot(member->value, slot, key, nodeId);
@@ -687,6 +774,12 @@ void JSONDeserializer::SetSlot(const Value& value, Slot* slot, const std::string
 
 void JSONDeserializer::ConnectById(Slot* slot, int32_t targetId, const std::string& key, int32_t id) {
   if (Node* target = nodesById.Find(targetId)) {
+    if (!slot->Accepts(target->GetType())) {
+      Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ConnectById"),
+                    "Node %d: slot '%s' takes a %s, but %s is a %s; not connected.", id, key.c_str(),
+                    NodeTypeName(slot->GetAcceptedType()), target->Describe().c_str(), NodeTypeName(target->GetType()));
+      return;
+    }
     slot->Connect(target);
     return;
   }
@@ -725,8 +818,8 @@ void JSONDeserializer::DeserializeSplineNode(const Value& entry, Node* node, int
 }
 
 Document* LoadDocumentFromText(const std::string& text, bool* nodesRead, PayloadReading reading,
-                               ConnectingOrder connecting) {
-  JSONDeserializer deserializer(text, reading, connecting);
+                               ConnectingOrder connecting, const std::string* file) {
+  JSONDeserializer deserializer(text, reading, connecting, file);
   if (nodesRead) *nodesRead = deserializer.NodesRead();
   return deserializer.GetDocument();
 }

@@ -15,6 +15,7 @@
 
 class CycleProof;
 class Document;
+class NodeClass;
 class Node;
 class Slot;
 
@@ -33,8 +34,11 @@ enum class ConnectingOrder { kDependencyFirst, kAsListed };
 // forward. Lives only for one load; the nodes outlive it.
 class JSONDeserializer {
  public:
+  // `file` names the document in messages and in its nodes' origins; it
+  // must outlive the nodes.
   explicit JSONDeserializer(const std::string& text, PayloadReading reading = PayloadReading::kWhileParsing,
-                            ConnectingOrder connecting = ConnectingOrder::kDependencyFirst);
+                            ConnectingOrder connecting = ConnectingOrder::kDependencyFirst,
+                            const std::string* file = nullptr);
 
   Document* GetDocument() const { return document; }
   // False when the text was refused before its nodes were read (the reason
@@ -53,6 +57,9 @@ class JSONDeserializer {
   // Connects the slots of every entry, in `order`.
   void ConnectEntries(const rapidjson::Value& nodes, const std::vector<size_t>& order);
   void ConnectSlots(const rapidjson::Value& entry, size_t index);
+  // Warns of members an entry of the class would never read, such as a
+  // misspelt payload key.
+  void ReportUnknownMembers(const rapidjson::Value& entry, const NodeClass& nodeClass, int32_t id) const;
   void ApplyPayload(const std::string& typeName, const rapidjson::Value& entry, Node* node, int32_t id);
   void SetSlot(const rapidjson::Value& value, Slot* slot, const std::string& key, int32_t id);
   void ConnectById(Slot* slot, int32_t targetId, const std::string& key, int32_t id);
@@ -80,6 +87,7 @@ class JSONDeserializer {
   // Ids of entries that were refused; references to them are dropped quietly.
   std::unordered_set<int32_t> skippedIds;
   Document* document = nullptr;
+  const std::string* file = nullptr;
   bool nodesRead = false;
   // A payload cannot claim more numbers than the whole text could hold.
   size_t textLength = 0;
@@ -90,7 +98,8 @@ class JSONDeserializer {
 // holds no "Document" node from one that could not be read at all.
 Document* LoadDocumentFromText(const std::string& text, bool* nodesRead = nullptr,
                                PayloadReading reading = PayloadReading::kWhileParsing,
-                               ConnectingOrder connecting = ConnectingOrder::kDependencyFirst);
+                               ConnectingOrder connecting = ConnectingOrder::kDependencyFirst,
+                               const std::string* file = nullptr);
 
 bool ReadVec2(const rapidjson::Value& object, Vec2* out);
 bool ReadVec3(const rapidjson::Value& object, Vec3* out);

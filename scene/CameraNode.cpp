@@ -68,4 +68,15 @@ void CameraNode::HandleMessage(const NodeMessage& message) {
   }
 }
 
-static NodeClassOf<CameraNode> NodeClass_CameraNode("Camera");
+static NodeClassOf<CameraNode> NodeClass_CameraNode(
+    "Camera", {"The viewer of a scene: an eye orbiting a target.",
+               {{"Field of view", "vertical field of view, in radians"},
+                {"Far Z", "far clipping distance, in world units"},
+                {"Near Z", "near clipping distance, in world units"},
+                {"Distance", "distance of the eye from the target, in world units"},
+                {"Target", "the point the camera looks at"},
+                {"Orientation", "x: angle about the x axis, y: about the y axis, in radians; z is not used"},
+                {"Shake", "shake strength; 0 is still"},
+                {"ShakeTime", "the shake's clock"},
+                {"ShakeSpeed", "factor on the shake's clock"}},
+               {}});

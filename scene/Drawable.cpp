@@ -100,4 +100,13 @@ void Drawable::HandleMessage(const NodeMessage& message) {
   }
 }
 
-static NodeClassOf<Drawable> NodeClass_Drawable("Drawable");
+static NodeClassOf<Drawable> NodeClass_Drawable(
+    "Drawable", {"One object of a scene: a mesh with a material, placed relative to its parent.",
+                 {{"Mesh", "the geometry; without it only the children are drawn"},
+                  {"Material", "the passes it is drawn with; without one it is not drawn"},
+                  {"Children", "drawables placed relative to this one, drawn after it"},
+                  {"Move", "translation relative to the parent, in world units"},
+                  {"Rotate", "rotation about x, y and z, in radians"},
+                  {"Scale", "a power of two: 0 keeps the size, 1 doubles it, -1 halves it"},
+                  {"Instances", "how many copies one draw makes, truncated; the stubs tell them apart"}},
+                 {}});

@@ -87,5 +87,14 @@ void SolidMaterial::HandleMessage(const NodeMessage& message) {
   if (message.kind == MessageKind::InputChanged) ExposeFragmentParameters();
 }
 
-static NodeClassOf<Material> NodeClass_Material("Material");
-static NodeClassOf<SolidMaterial> NodeClass_SolidMaterial("Solid Material");
+static NodeClassOf<Material> NodeClass_Material(
+    "Material", {"How a drawable is drawn: one pass for each of a scene's two stages.",
+                 {{"Solid Pass", "the pass of the solid stage, seen by the camera"},
+                  {"Shadow Pass", "the pass of the shadow stage, seen by the skylight; without it no shadow is cast"}},
+                 {}});
+static NodeClassOf<SolidMaterial> NodeClass_SolidMaterial(
+    "Solid Material",
+    {"A ready-made material: the engine's solid stubs with a shadow. Its slots are the parameters of the stub "
+     "engine/main/material/solid/solidPass-fragment.shader.",
+     {},
+     {}});

@@ -14,7 +14,22 @@ StaticMeshNode::~StaticMeshNode() {
   if (mesh_ && resourceManager) resourceManager->DeleteMesh(mesh_);
 }
 
-static NodeClassOf<StaticMeshNode> NodeClass_StaticMeshNode("Static Mesh");
+static NodeClassOf<StaticMeshNode> NodeClass_StaticMeshNode(
+    "Static Mesh",
+    {"Geometry held in the document: triangles of interleaved vertices. Seen from outside, a triangle's corners "
+     "turn clockwise.",
+     {},
+     {{"format",
+       "integer: the vertex format mask; bit 0 position (3 floats, aPosition), bit 1 texture coordinate (2 floats, "
+       "aTexCoord), bit 2 normal (3 floats, aNormal), bit 3 tangent (3 floats, aTangent), interleaved in bit order: "
+       "15 is 11 floats a vertex",
+       true},
+      {"vertexcount", "integer: the number of vertices", true},
+      {"vertices", "array of numbers: vertexcount times the floats of one vertex; missing ones are 0", true},
+      {"indexcount", "integer: the number of indices; needed with \"indices\""},
+      {"indices",
+       "array of unsigned integers: three per triangle; without it the vertices are drawn in order, three a "
+       "triangle"}}});
 
 namespace {
 
@@ -29,4 +44,16 @@ class LoadedTextureNode : public TextureNode {
 
 }  // namespace
 
-static NodeClassOf<LoadedTextureNode> NodeClass_TextureNode("Texture");
+static NodeClassOf<LoadedTextureNode> NodeClass_TextureNode(
+    "Texture",
+    {"A 2D image held in the document, repeating, with mipmaps.",
+     {},
+     {{"width", "integer: width in pixels", true},
+      {"height", "integer: height in pixels", true},
+      {"type",
+       "string: \"RGBA8\" (4 bytes a pixel), \"RGBA16\" (8, unsigned 16-bit), \"RGBA16F\" (8, half floats) or "
+       "\"RGBA32F\" (16, floats); channels in the order blue, green, red, alpha, little-endian",
+       true},
+      {"base64",
+       "string: the pixel bytes in standard Base64 without line breaks; rows packed, the bottom row (v = 0) first",
+       true}}});

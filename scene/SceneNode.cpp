@@ -120,5 +120,19 @@ void SceneNode::HandleMessage(const NodeMessage& message) {
   }
 }
 
-static NodeClassOf<SceneNode> NodeClass_SceneNode("Scene");
-static NodeClassOf<SceneTimeNode> NodeClass_SceneTimeNode("Scene Time");
+static NodeClassOf<SceneNode> NodeClass_SceneNode(
+    "Scene", {"Drawables seen by a camera under a skylight that casts shadows.",
+              {{"Drawables", "the top-level drawables, drawn in order"},
+               {"Camera", "the viewer; a scene without one is not drawn"},
+               {"Shadow map size", "half extents of the box the skylight's shadows cover: x and y across, z along"},
+               {"Skylight direction", "the direction the light comes from, of any length"},
+               {"Skylight color", "the light's colour"},
+               {"Ambient factor", "the share of ambient light"},
+               {"Shadow spread", "shadow softness, for the stubs"},
+               {"Sample spread", "shadow sample spacing, for the stubs"},
+               {"DOF enabled", "depth of field is on at 0.5 or more"},
+               {"DOF focus distance", "the distance in focus, in world units"},
+               {"DOF blur", "how much out-of-focus parts blur"}},
+              {}});
+static NodeClassOf<SceneTimeNode> NodeClass_SceneTimeNode(
+    "Scene Time", {"The time inside the clip that shows the scene: beats since the clip's start.", {}, {}});

@@ -192,4 +192,12 @@ void Pass::HandleMessage(const NodeMessage& message) {
   MessageQueue::Get().Post(nullptr, this, MessageKind::OutputChanged, nullptr);
 }
 
-static NodeClassOf<Pass> NodeClass_Pass("Pass");
+static NodeClassOf<Pass> NodeClass_Pass(
+    "Pass", {"A shader program built from a vertex and a fragment stub graph, with its render state.",
+             {{"Fragment shader", "the root stub of the fragment stage"},
+              {"Vertex shader", "the root stub of the vertex stage"},
+              {"Face mode",
+               "0: cull faces turning anticlockwise on screen, 0.5: cull none, 1: cull faces turning "
+               "clockwise (a mesh seen from outside turns clockwise)"},
+              {"Blending", "0: alpha blending, 0.5: additive, 1: off"}},
+             {}});

@@ -7,6 +7,7 @@
 #include "core/System.h"
 #include "platform/Text.h"
 #include "shaders/StubLibrary.h"
+#include "shaders/StubNode.h"
 
 namespace {
 
@@ -42,7 +43,11 @@ void ScanFolder(const std::wstring& folder, size_t rootLength, int depth) {
     if (!buffer) continue;
     std::string text(buffer.get());
     buffer.reset();
-    if (stubLibrary) stubLibrary->AddStub(StubName(entry, rootLength), text);
+    if (!stubLibrary) continue;
+    const std::string name = StubName(entry, rootLength);
+    stubLibrary->AddStub(name, text);
+    // Its messages name the file to open.
+    stubLibrary->GetStub(name)->SetFile(InternFileName(platform::ToUtf8(entry)));
   }
 }
 

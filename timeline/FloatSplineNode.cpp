@@ -181,4 +181,24 @@ void FloatSplineNode::HandleMessage(const NodeMessage& message) {
   if (message.kind == MessageKind::ValueChanged) Invalidate();
 }
 
-static NodeClassOf<FloatSplineNode> NodeClass_FloatSplineNode("Float Spline");
+namespace {
+constexpr const char* kKeyLayout =
+    "array of keys, in order of time, {\"time\": beats from the clip's start, \"value\": number, \"autotangent\", "
+    "\"breakpoint\", "
+    "\"linear\": booleans}";
+}  // namespace
+
+static NodeClassOf<FloatSplineNode> NodeClass_FloatSplineNode(
+    "Float Spline",
+    {"An animated number: a curve of keys over the scene's time, with noise, beat spikes and quantizing.",
+     {{"Noise enabled", "the noise part counts at 0.5 or more"},
+      {"Noise velocity", "speed factor of the noise"},
+      {"Beat spike enabled", "the beat spike part counts at 0.5 or more"},
+      {"Beat spike length", "how long a spike lasts, in beats"},
+      {"Beat spike easing", "exponent of a spike's decay"},
+      {"Quantizer freq", "step length of the quantized part, in beats; below 0.0001 it is off"}},
+     {{"base", kKeyLayout},
+      {"noise", kKeyLayout},
+      {"beat_spike_frequency", "keys as for \"base\"; the value is the interval between spikes, in beats"},
+      {"beat_spike_intensity", "keys as for \"base\"; the value is a spike's height"},
+      {"beat_quantizer", kKeyLayout}}});

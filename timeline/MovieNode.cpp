@@ -149,5 +149,22 @@ void MovieNode::HandleMessage(const NodeMessage& message) {
   if (changed && message.slot == &clips) tracksStale_ = true;
 }
 
-static NodeClassOf<MovieNode> NodeClass_MovieNode("Movie");
-static NodeClassOf<ClipNode> NodeClass_ClipNode("Clip");
+static NodeClassOf<MovieNode> NodeClass_MovieNode(
+    "Movie", {"The edit: clips on eight tracks, drawn track by track at each moment. It is as long as its last "
+              "clip's end.",
+              {{"clips", "the clips of every track"}},
+              {}});
+static NodeClassOf<ClipNode> NodeClass_ClipNode(
+    "Clip", {"Shows a scene on one track of the movie for a stretch of beats.",
+             {{"scene", "the scene shown"},
+              {"Start time", "where on the movie the clip begins, in beats"},
+              {"Clip Length", "how long it lasts, in beats; more than 0"},
+              {"Track",
+               "the track, 0 to 7; later tracks draw over earlier ones, and clips of one track must not "
+               "overlap"},
+              {"Clear color buffer", "at 0.5 or more the colour buffer is cleared before the scene is drawn"},
+              {"Clear depth buffer", "at 0.5 or more the depth buffer is cleared before the scene is drawn"},
+              {"Copy to secondary buffer", "at 0.5 or more the frame so far is copied for the stubs to read first"},
+              {"After postprocess",
+               "at 0.5 or more the post-processing runs before this clip, which is drawn straight to the screen"}},
+             {}});

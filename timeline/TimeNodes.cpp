@@ -31,5 +31,9 @@ void FloatsToVec3Node::HandleMessage(const NodeMessage& message) {
   }
 }
 
-static NodeClassOf<GlobalTimeNode> NodeClass_GlobalTimeNode("Global Time");
-static NodeClassOf<FloatsToVec3Node> NodeClass_FloatsToVec3Node("Floats To Vec3");
+static NodeClassOf<GlobalTimeNode> NodeClass_GlobalTimeNode(
+    "Global Time", {"The movie's time, in beats since the music started.", {}, {}});
+static NodeClassOf<FloatsToVec3Node> NodeClass_FloatsToVec3Node(
+    "Floats To Vec3", {"A vec3 made of three floats, to drive a vec3 slot with splines.",
+                       {{"X", "the first component"}, {"Y", "the second component"}, {"Z", "the third component"}},
+                       {}});

@@ -121,7 +121,8 @@ def test_broken_document_fails_with_one_error(folder):
     write(folder, "demo.qmx", '{"nodes": [')
     code, log = run(folder)
     check(code == 1, "broken document: exit code %d" % code)
-    check(log.count("Document is not valid JSON at offset 11: ") == 1, "broken document: the parse error, once")
+    check(log.count("Document is not valid JSON at line 1, column 12 (offset 11): ") == 1, "broken document: the parse error, once")
+    check("[demo.qmx at line 1, column 12]" in log, "broken document: the line names the file and the place")
     check("holds no" not in log, "broken document: no second error about a missing Document node")
 
 

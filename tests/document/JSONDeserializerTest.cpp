@@ -118,7 +118,7 @@ TEST(JSONDeserializer, LaterOfTwoDocumentsIsReturned) {
   EXPECT_EQ(document->GetName(), "b");
 }
 
-TEST(JSONDeserializer, ConnectionsTheSlotRefusesAreSkippedSilently) {
+TEST(JSONDeserializer, AConnectionOfTheWrongTypeIsNamedAndARepeatedOneDroppedQuietly) {
   LogCapture log;
   Document* document = LoadKept(Nodes(R"(
     {"node":"Document","id":1,"slots":{"movie":2,"graphs":[3,3]}},
@@ -127,7 +127,11 @@ TEST(JSONDeserializer, ConnectionsTheSlotRefusesAreSkippedSilently) {
   ASSERT_NE(document, nullptr);
   EXPECT_EQ(document->movie.Get(), nullptr);
   EXPECT_EQ(document->graphs.GetNodeCount(), 1u);
-  EXPECT_TRUE(log.Errors().empty()) << log.All();
+  ASSERT_EQ(log.Errors().size(), 1u) << log.All();
+  EXPECT_NE(
+      log.Errors()[0].find("Node 1: slot 'movie' takes a Movie, but Properties 2 is a Properties; not connected."),
+      std::string::npos)
+      << log.Errors()[0];
 }
 
 struct MalformedCase {
@@ -156,7 +160,7 @@ const std::string kDocument = R"({"node":"Document","id":1})";
 INSTANTIATE_TEST_SUITE_P(
     Table, JSONDeserializerMalformed,
     ::testing::Values(
-        MalformedCase{"NotJson", "{\"nodes\": [", "not valid JSON at offset 11: ", false},
+        MalformedCase{"NotJson", "{\"nodes\": [", "not valid JSON at line 1, column 12 (offset 11): ", false},
         MalformedCase{"Empty", "", "not valid JSON", false},
         MalformedCase{"TrailingComma", Nodes(kDocument + ","), "not valid JSON", false},
         MalformedCase{"DeepNesting", std::string(100000, '['), "deeper than", false},
