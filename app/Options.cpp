@@ -92,6 +92,9 @@ const char* Usage() {
          "  --dev              development mode, in a window: reloads changed stubs and demo.qmx,\n"
          "                     with a timeline to click; F1 lists its keys; plays from --from to --to\n"
          "                     and starts again\n"
+         "  --check            read the whole production without playing it, build every shader, and\n"
+         "                     list every problem found with where it is; exit 1 on errors\n"
+         "  --json, --strict   with --check: list as JSON; warnings fail too\n"
          "  --vsync on|off     wait for the display between frames, or not\n"
          "  --capture DIR      render every frame to DIR/frame-000000.png, no window or sound\n"
          "  --video FILE       render to a video with the music: .mp4, .mkv or .mov (needs ffmpeg,\n"
@@ -128,6 +131,12 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
       options->loop = true;
     } else if (option == "--dev") {
       options->dev = true;
+    } else if (option == "--check") {
+      options->check = true;
+    } else if (option == "--json") {
+      options->checkJson = true;
+    } else if (option == "--strict") {
+      options->checkStrict = true;
     } else if (option == "--frame-count") {
       options->frameCount = true;
     } else if (option == "--size") {
@@ -185,6 +194,14 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
                                                   : "one production folder only, not also '" + option + "'";
       return false;
     }
+  }
+  if ((options->checkJson || options->checkStrict) && !options->check) {
+    *error = "--json and --strict are for --check";
+    return false;
+  }
+  if (options->check && (options->dev || options->Capturing() || options->windowed || options->loop)) {
+    *error = "--check only reads the production; it neither plays nor captures";
+    return false;
   }
   if (options->dev && options->Capturing()) {
     *error = "--dev plays in a window; it cannot capture";

@@ -30,6 +30,11 @@ struct PlayerOptions {
   // Only say how many frames a capture with these options has.
   bool frameCount = false;
 
+  // Only read the production and list what is wrong with it.
+  bool check = false;
+  bool checkJson = false;
+  bool checkStrict = false;
+
   bool Capturing() const { return !captureFolder.empty() || !videoFile.empty() || frameCount; }
 };
 

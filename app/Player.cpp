@@ -10,6 +10,8 @@
 #include "app/BeatClock.h"
 #include "app/Engine.h"
 #include "app/capture/FrameSink.h"
+#include "app/check/DocumentLint.h"
+#include "app/check/Findings.h"
 #include "app/dev/DevSession.h"
 #include "core/Document.h"
 #include "core/Logger.h"
@@ -277,6 +279,17 @@ void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutp
 
 }  // namespace
 
+// A capture that wrote its frames fails all the same when an error was
+// logged on the way: what it wrote may not be what the production means.
+int WithLoggedErrors(int exitCode, const PlayerOptions& options, size_t errors) {
+  if (exitCode != 0 || errors == 0 || options.frameCount) return exitCode;
+  std::fprintf(stderr,
+               "capture: %zu error%s logged while loading and drawing (above); the frames show what could be "
+               "drawn\n",
+               errors, errors == 1 ? " was" : "s were");
+  return kFailure;
+}
+
 // Said once, wherever the request to stop found the player.
 int Stopped(int signal, const char* where) {
   Logger::Print(LogLevel::Info, LOG_PREFIX(L"RunPlayer"), "Stopped by %s %s.", platform::StopSignalName(signal), where);
@@ -286,6 +299,9 @@ int Stopped(int signal, const char* where) {
 int RunPlayer(const PlayerOptions& options) {
   platform::CatchStopRequests();
   Logger::AddSink(LogSink(nullptr, &DebugOutputSink));
+  // A batch job reads only the exit code: frames of a broken production
+  // must not pass for the production.
+  FindingCollector errorsLogged;
   // Said before the production takes its time to load.
   if (!options.videoFile.empty() && !VideoToolsAtHand()) return kFailure;
   platform::AudioOutput audio;
@@ -314,10 +330,14 @@ int RunPlayer(const PlayerOptions& options) {
       screen->outputFramebuffer = output->Framebuffer();
     }
 
+    // A capture never shows the loading screen: what is wrong with it is
+    // said, and does not fail the capture.
+    const size_t errorsBeforeLoadingScreen = errorsLogged.Count(LogLevel::Error);
     Document* loading = LoadDocumentFile(kLoadingDocument);
     KeepForTheProcess(loading);
     DrawMovie(MovieOf(loading), *screen, 0.0f);
     window->SwapBuffers();
+    const size_t loadingScreenErrors = errorsLogged.Count(LogLevel::Error) - errorsBeforeLoadingScreen;
 
     if (options.dev) {
       // Development mode always starts again at the end, --loop or not.
@@ -330,8 +350,8 @@ int RunPlayer(const PlayerOptions& options) {
         audio.Close();
         return Stopped(signal, "while loading");
       }
+      LintDocument(document);
       MovieNode* movie = MovieOf(document);
-      if (!movie) Logger::Print(LogLevel::Warning, LOG_PREFIX(L"RunPlayer"), "Document has no movie to play.");
       Span span;
       if (!SpanOf(options, movie ? movie->GetLength() : 0.0f, &span)) {
         audio.Close();
@@ -361,6 +381,7 @@ int RunPlayer(const PlayerOptions& options) {
       }
       if (options.Capturing()) {
         exitCode = Capture(options, *window, *screen, *output, movie, beatsPerMinute, span);
+        exitCode = WithLoggedErrors(exitCode, options, errorsLogged.Count(LogLevel::Error) - loadingScreenErrors);
       } else {
         Play(*window, *screen, movie, BeatClock::TempoFactor(beatsPerMinute), span, options.loop, audio, music);
         if (int signal = platform::StopRequested()) exitCode = Stopped(signal, "while playing");

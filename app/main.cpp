@@ -7,6 +7,7 @@
 #include "app/FatalErrors.h"
 #include "app/Options.h"
 #include "app/Player.h"
+#include "app/check/Check.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorBox.h"
 #include "platform/File.h"
@@ -88,10 +89,11 @@ int main(int argc, char** argv) {
   }
   FatalErrors errors;
   const bool entered = EnterProductionFolder(&options, &errors);
-  const int code = entered ? RunPlayer(options) : kFailure;
+  const int code = !entered ? kFailure : options.check ? RunCheck(options) : RunPlayer(options);
   if (code == kFailure) {
-    errors.ShowIfUnseen(options.Capturing(), platform::HasStandardError(), entered ? WorkingFolder() : options.folder,
-                        &platform::ShowErrorBox);
+    // A check prints its findings where it was asked for them.
+    errors.ShowIfUnseen(options.Capturing() || options.check, platform::HasStandardError(),
+                        entered ? WorkingFolder() : options.folder, &platform::ShowErrorBox);
   }
   return code;
 }

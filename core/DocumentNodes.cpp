@@ -54,5 +54,5 @@ static NodeClassOf<Document> NodeClass_Document(
                  {}});
 static NodeClassOf<PropertiesNode> NodeClass_PropertiesNode(
     "Properties", {"Document-wide settings.",
-                   {{"BPM", "the music's tempo in beats per minute; every time in a document is in beats"}},
+                   {{"BPM", "the music's tempo in beats per minute; every time in a document is in beats", true}},
                    {}});

@@ -17,6 +17,8 @@ struct NodeClassDoc {
   struct SlotLine {
     const char* slot;
     const char* text;  // what it does, with its unit and the values it takes
+    // Left out of a document, its default is seldom what was meant.
+    bool mustBeSet = false;
   };
   struct PayloadKey {
     const char* key;
@@ -28,6 +30,9 @@ struct NodeClassDoc {
   // Members of the node's entry besides "node", "id", "name", "position" and
   // "slots".
   std::vector<PayloadKey> payload;
+  // Every input slot must be set: slots made from the node's own payload,
+  // such as a stub's parameters.
+  bool everySlotMustBeSet = false;
 };
 
 // Creates nodes of one class from its document type name. Each record is a

@@ -431,7 +431,13 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
     skippedIds.insert(nodeId);
     return;
   }
-  if (Node* earlier = nodesById.Find(nodeId)) {
+  Node* earlier = nodesById.Find(nodeId);
+  auto payload = payloads.find(index);
+  currentPayload = payload == payloads.end() ? nullptr : &payload->second;
+  Node* node = nodeClass->Create();
+  node->SetOrigin(&nodeClass->GetName(), nodeId, file);
+  LogSubjectScope nodeSubject(nullptr, node, EntryPointer(index));
+  if (earlier) {
     // The later entry wins, as it always has; a maker who copied an entry
     // and forgot its id must hear that the first one is gone.
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeEntry"),
@@ -439,11 +445,6 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
                   "this one.",
                   nodeId, earlier->Describe().c_str(), nodeId);
   }
-  auto payload = payloads.find(index);
-  currentPayload = payload == payloads.end() ? nullptr : &payload->second;
-  Node* node = nodeClass->Create();
-  node->SetOrigin(&nodeClass->GetName(), nodeId, file);
-  LogSubjectScope nodeSubject(nullptr, node, EntryPointer(index));
   ReportUnknownMembers(entry, *nodeClass, nodeId);
   createdNodes.push_back(node);
   entryMadeNode[index] = true;
@@ -475,6 +476,30 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
   // Its slots stay as they are now until connections are made, and the node
   // is still in the cache: a pass over all nodes later would miss it.
   RecordTargets(entry, index, nodeId, node);
+}
+
+void JSONDeserializer::ReportUnsetSlots(const Value* slots, Node* node, size_t index) const {
+  const NodeClass* nodeClass = node->GetClassName() ? NodeClassRegistry::Get().Find(*node->GetClassName()) : nullptr;
+  if (!nodeClass) return;
+  const NodeClassDoc& doc = nodeClass->GetDoc();
+  auto isSet = [&](const std::string& name) { return slots && JsonMember(*slots, name.c_str()); };
+  LogSubjectScope subject(nullptr, node, EntryPointer(index));
+  for (const Slot* slot : node->GetInputSlots()) {
+    const std::string& name = *slot->GetName();
+    bool mustBeSet = doc.everySlotMustBeSet;
+    for (const NodeClassDoc::SlotLine& line : doc.slots) mustBeSet = mustBeSet || (line.mustBeSet && name == line.slot);
+    if (!mustBeSet || isSet(name)) continue;
+    // An unset texture or stub is a choice a stub can test (its
+    // "_CONNECTED" define); an unset number is only ever its default.
+    if (const auto* value = dynamic_cast<const FloatSlot*>(slot)) {
+      Logger::Print(LogLevel::Warning, LOG_PREFIX(L"JSONDeserializer::ReportUnsetSlots"),
+                    "Node %d: slot '%s' is not set; it is %g.", node->GetDocumentId(), name.c_str(), value->GetValue());
+    } else if (dynamic_cast<const Vec2Slot*>(slot) || dynamic_cast<const Vec3Slot*>(slot) ||
+               dynamic_cast<const Vec4Slot*>(slot)) {
+      Logger::Print(LogLevel::Warning, LOG_PREFIX(L"JSONDeserializer::ReportUnsetSlots"),
+                    "Node %d: slot '%s' is not set; it is 0.", node->GetDocumentId(), name.c_str());
+    }
+  }
 }
 
 void JSONDeserializer::ReportUnknownMembers(const Value& entry, const NodeClass& nodeClass, int32_t id) const {
@@ -592,6 +617,7 @@ void JSONDeserializer::ConnectSlots(const Value& entry, size_t index) {
   int32_t nodeId = JsonMember(entry, "id")->GetInt();
   Node* node = nodesById.Find(nodeId);
   const Value* slots = JsonMember(entry, "slots");
+  ReportUnsetSlots(slots && slots->IsObject() ? slots : nullptr, node, index);
   if (!slots) return;
   if (!slots->IsObject()) {
     LogSubjectScope subject(nullptr, node, EntryPointer(index) + "/slots");

@@ -59,6 +59,8 @@ class JSONDeserializer {
   void ConnectSlots(const rapidjson::Value& entry, size_t index);
   // Warns of members an entry of the class would never read, such as a
   // misspelt payload key.
+  // Warns of the slots a node's class wants set that the entry leaves out.
+  void ReportUnsetSlots(const rapidjson::Value* slots, Node* node, size_t index) const;
   void ReportUnknownMembers(const rapidjson::Value& entry, const NodeClass& nodeClass, int32_t id) const;
   void ApplyPayload(const std::string& typeName, const rapidjson::Value& entry, Node* node, int32_t id);
   void SetSlot(const rapidjson::Value& value, Slot* slot, const std::string& key, int32_t id);

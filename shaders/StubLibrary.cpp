@@ -21,6 +21,12 @@ void StubLibrary::AddStub(const std::string& name, const std::string& text) {
   stub->source.DefaultNode().SetValue(text);
 }
 
+std::vector<StubNode*> StubLibrary::Stubs() const {
+  std::vector<StubNode*> stubs;
+  for (const auto& entry : stubs_) stubs.push_back(entry.second.get());
+  return stubs;
+}
+
 StubNode* StubLibrary::GetStub(const std::string& name) const { return stubs_.at(name).get(); }
 
 void StubLibrary::RebuildPassesOf(const std::string& name) {

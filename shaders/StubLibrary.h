@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class StubNode;
 
@@ -22,6 +23,8 @@ class StubLibrary {
   // Throws std::out_of_range for a name never added.
   StubNode* GetStub(const std::string& name) const;
   bool HasStub(const std::string& name) const { return stubs_.count(name) != 0; }
+  // Every stub, in name order.
+  std::vector<StubNode*> Stubs() const;
 
  private:
   std::map<std::string, std::unique_ptr<StubNode>> stubs_;

@@ -33,6 +33,7 @@ EXPECTED_PREFIXES = (
     "[Pass::Operate():89]: Building shader program...",
     "CRITICAL: ",  # SDL's notice that the disk audio driver is in use
     "[OpenMusic():",  # these scratch folders hold no music
+    "[Lint::ClipWithoutScene():",  # the short document's clip shows nothing on purpose
 )
 
 failures = []

@@ -1,0 +1,90 @@
+#include "app/check/Check.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Engine.h"
+#include "app/Options.h"
+#include "app/check/DocumentLint.h"
+#include "app/check/Findings.h"
+#include "core/Document.h"
+#include "core/Logger.h"
+#include "platform/Audio.h"
+#include "platform/Window.h"
+#include "shaders/StubLibrary.h"
+#include "shaders/StubNode.h"
+
+namespace {
+
+constexpr const wchar_t* kMusicFile = L"demo.mp3";
+constexpr const char* kMusicPath = "demo.mp3";
+constexpr const wchar_t* kShaderFolder = L"engine/main/";
+constexpr int kCheckSize = 64;
+constexpr int kFailure = 1;
+
+// Each library stub once, so a stub no pass reads is checked too.
+void AnalyseLibraryStubs() {
+  for (StubNode* stub : stubLibrary->Stubs()) stub->Update();
+}
+
+void CheckMusic() {
+  std::string reason;
+  if (platform::CanDecodeMusic(kMusicFile, &reason)) return;
+  LogSubjectScope subject(InternFileName(kMusicPath), nullptr);
+  Logger::Print(LogLevel::Warning, LOG_PREFIX(L"Check::Music"), "%s; the production plays without music.",
+                reason.c_str());
+}
+
+void CheckDocument(const wchar_t* path, bool lint) {
+  Document* document = LoadDocumentFile(path);
+  if (!document) return;
+  BringUpToDate(document);
+  if (lint) LintDocument(document);
+  if (!document->properties.GetNode()) ReadTempo(document);  // says which tempo it plays at
+}
+
+void Report(const PlayerOptions& options, const FindingCollector& findings) {
+  if (options.checkJson) {
+    std::fputs(FindingsJson(findings.Findings()).c_str(), stdout);
+  } else {
+    for (const Finding& finding : findings.Findings()) std::printf("%s\n", FindingLine(finding).c_str());
+  }
+  std::fprintf(stderr, "check: %zu errors, %zu warnings\n", findings.Count(LogLevel::Error),
+               findings.Count(LogLevel::Warning));
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunCheck(const PlayerOptions& options) {
+  FindingCollector findings;
+  platform::WindowOptions windowOptions;
+  windowOptions.fullscreen = false;
+  windowOptions.visible = false;
+  windowOptions.withoutDisplay = true;
+  windowOptions.width = kCheckSize;
+  windowOptions.height = kCheckSize;
+  std::string error;
+  std::unique_ptr<platform::Window> window = platform::Window::Create(windowOptions, &error);
+  if (!window) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"RunCheck"), "Cannot make an OpenGL context to build shaders in: %s.",
+                  error.c_str());
+    Report(options, findings);
+    return kFailure;
+  }
+  {
+    Engine engine;
+    if (engine.Start(kShaderFolder)) {
+      AnalyseLibraryStubs();
+      CheckMusic();
+      CheckDocument(L"loading.qmx", false);
+      CheckDocument(L"demo.qmx", true);
+    }
+  }
+  Report(options, findings);
+  const bool failed =
+      findings.Count(LogLevel::Error) > 0 || (options.checkStrict && findings.Count(LogLevel::Warning) > 0);
+  return failed ? kFailure : 0;
+}
