@@ -465,7 +465,8 @@ TEST_F(DevSessionTest, PictureAndMusicStartTogetherAfterASlowLoad) {
   float drawn = std::chrono::duration<float>(std::chrono::steady_clock::now() - began).count() * kBeatsPerSecond;
   EXPECT_NEAR(session.BeatAt(now_), beatAtReload, 0.01f) << "the picture resumes where the load began";
   EXPECT_GE(MusicBeat(music), beatAtReload - 0.01f) << "and the music with it";
-  EXPECT_LE(MusicBeat(music), beatAtReload + drawn + 0.01f) << "and the music with it";
+  // Once playing, the output may already have taken its first buffer.
+  EXPECT_LE(MusicBeat(music), beatAtReload + drawn + kMusicBufferBeats + 0.01f) << "and the music with it";
   audio_.Close();
 }
 
