@@ -67,13 +67,16 @@ std::vector<std::string> NodeClassRegistry::GetNames() const {
 }
 
 // The plain value node classes; there is deliberately none for Vec2.
-static NodeClassOf<FloatNode> NodeClass_FloatNode("Float", {"A constant number, for any float slot to read.",
-                                                            {},
-                                                            {{"value", "number: the value", true}}});
+static NodeClassOf<FloatNode> NodeClass_FloatNode("Float",
+                                                  {"A constant number, for any float slot to read.",
+                                                   {},
+                                                   {{"value", NodeClassDoc::Json::Number, "number: the value", true}}});
 static NodeClassOf<Vec3Node> NodeClass_Vec3Node("Vec3", {"A constant vector, for any vec3 slot to read.",
                                                          {},
-                                                         {{"value", "{\"x\", \"y\", \"z\"} of numbers", true}}});
+                                                         {{"value", NodeClassDoc::Json::Vec3,
+                                                           "{\"x\", \"y\", \"z\"} of numbers", true}}});
 static NodeClassOf<Vec4Node> NodeClass_Vec4Node("Vec4", {"A constant four-component vector, for any vec4 slot to read.",
                                                          {},
-                                                         {{"value", "{\"x\", \"y\", \"z\", \"w\"} of numbers", true}}});
+                                                         {{"value", NodeClassDoc::Json::Vec4,
+                                                           "{\"x\", \"y\", \"z\", \"w\"} of numbers", true}}});
 static NodeClassOf<StringNode> NodeClass_StringNode("String", {"An empty text; it has no payload.", {}, {}});

@@ -20,8 +20,11 @@ struct NodeClassDoc {
     // Left out of a document, its default is seldom what was meant.
     bool mustBeSet = false;
   };
+  // The JSON value a payload key holds, for the document schema.
+  enum class Json { Number, Integer, String, Vec3, Vec4, Numbers, Indices, SplineKeys };
   struct PayloadKey {
     const char* key;
+    Json json;
     const char* layout;  // the JSON value and what it means
     bool required = false;
   };
@@ -33,6 +36,8 @@ struct NodeClassDoc {
   // Every input slot must be set: slots made from the node's own payload,
   // such as a stub's parameters.
   bool everySlotMustBeSet = false;
+  // Its slots are a stub's parameters, described by the stub itself.
+  bool slotsFromStub = false;
 };
 
 // Creates nodes of one class from its document type name. Each record is a

@@ -64,5 +64,7 @@ const GlobalUniformEntry* Rows();
 // The row whose name matches exactly, or null.
 const GlobalUniformEntry* Find(std::string_view name);
 const GlobalUniformEntry& Get(int32_t id);
+// What the global holds and who writes it, as a maker reads it.
+const char* Meaning(int32_t id);
 
 }  // namespace GlobalUniformTable

@@ -97,4 +97,6 @@ static NodeClassOf<SolidMaterial> NodeClass_SolidMaterial(
     {"A ready-made material: the engine's solid stubs with a shadow. Its slots are the parameters of the stub "
      "engine/main/material/solid/solidPass-fragment.shader.",
      {},
-     {}});
+     {},
+     false,
+     true});

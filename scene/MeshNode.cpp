@@ -19,15 +19,16 @@ static NodeClassOf<StaticMeshNode> NodeClass_StaticMeshNode(
     {"Geometry held in the document: triangles of interleaved vertices. Seen from outside, a triangle's corners "
      "turn clockwise.",
      {},
-     {{"format",
+     {{"format", NodeClassDoc::Json::Integer,
        "integer: the vertex format mask; bit 0 position (3 floats, aPosition), bit 1 texture coordinate (2 floats, "
        "aTexCoord), bit 2 normal (3 floats, aNormal), bit 3 tangent (3 floats, aTangent), interleaved in bit order: "
        "15 is 11 floats a vertex",
        true},
-      {"vertexcount", "integer: the number of vertices", true},
-      {"vertices", "array of numbers: vertexcount times the floats of one vertex; missing ones are 0", true},
-      {"indexcount", "integer: the number of indices; needed with \"indices\""},
-      {"indices",
+      {"vertexcount", NodeClassDoc::Json::Integer, "integer: the number of vertices", true},
+      {"vertices", NodeClassDoc::Json::Numbers,
+       "array of numbers: vertexcount times the floats of one vertex; missing ones are 0", true},
+      {"indexcount", NodeClassDoc::Json::Integer, "integer: the number of indices; needed with \"indices\""},
+      {"indices", NodeClassDoc::Json::Indices,
        "array of unsigned integers: three per triangle; without it the vertices are drawn in order, three a "
        "triangle"}}});
 
@@ -48,12 +49,12 @@ static NodeClassOf<LoadedTextureNode> NodeClass_TextureNode(
     "Texture",
     {"A 2D image held in the document, repeating, with mipmaps.",
      {},
-     {{"width", "integer: width in pixels", true},
-      {"height", "integer: height in pixels", true},
-      {"type",
+     {{"width", NodeClassDoc::Json::Integer, "integer: width in pixels", true},
+      {"height", NodeClassDoc::Json::Integer, "integer: height in pixels", true},
+      {"type", NodeClassDoc::Json::String,
        "string: \"RGBA8\" (4 bytes a pixel), \"RGBA16\" (8, unsigned 16-bit), \"RGBA16F\" (8, half floats) or "
        "\"RGBA32F\" (16, floats); channels in the order blue, green, red, alpha, little-endian",
        true},
-      {"base64",
+      {"base64", NodeClassDoc::Json::String,
        "string: the pixel bytes in standard Base64 without line breaks; rows packed, the bottom row (v = 0) first",
        true}}});

@@ -1,6 +1,7 @@
 #include "shaders/StubAnalyzer.h"
 
 #include "core/Logger.h"
+#include "core/NearestName.h"
 #include "render/GlobalUniforms.h"
 
 using Shaders::Token;
@@ -44,6 +45,23 @@ std::unique_ptr<StubMetadata> StubAnalyzer::FromText(const char* text) {
   metadata->inputs = std::move(analyzer.inputs_);
   metadata->outputs = std::move(analyzer.outputs_);
   return metadata;
+}
+
+const std::vector<StubAnalyzer::LineDoc>& StubAnalyzer::MetadataLines() {
+  static const std::vector<LineDoc> lines = {
+      {":name \"<name>\"", "the stub's name, for messages; every stub needs one"},
+      {":returns <type>",
+       "the type the entry function returns: void, float, vec2, vec3, vec4 or mat4; void when not given"},
+      {":param <type> <name>",
+       "a parameter: a slot of the stub's node. float, vec2, vec3 and vec4 become uniforms fed by the value "
+       "connected; sampler2D a texture (then <name>_CONNECTED is defined when one is connected); a stub's result "
+       "of that type may be connected too"},
+      {":input <type> <name>", "a value the stage before passes in (an interpolated vertex output, say)"},
+      {":output <type> <name>",
+       "a value the stage passes on; a fragment stage writes GBufferTargetA (colour) to GBufferTargetD"},
+      {":global <type> <name>", "one of the global uniforms below, by its name and type"},
+  };
+  return lines;
 }
 
 void StubAnalyzer::AnalyzeMetadataLine(const TokenLine& line) {
@@ -110,8 +128,12 @@ void StubAnalyzer::AnalyzeGlobal(const TokenLine& line) {
   std::string name = line.tokens[3].GetText();
   const GlobalUniformEntry* entry = GlobalUniformTable::Find(name);
   if (!entry) {
+    std::vector<std::string> names;
+    for (const GlobalUniformEntry* row = GlobalUniformTable::Rows(); row->id != -1; ++row) names.push_back(row->name);
+    const std::string suggestion = DidYouMean(name, names);
     Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeGlobal():124]: ",
-                  "line %d: Unrecognized global uniform '%s'.", lineNumber_, name.c_str());
+                  "line %d: Unrecognized global uniform '%s'.%s The globals are listed in docs/reference.md.",
+                  lineNumber_, name.c_str(), suggestion.c_str());
     return;
   }
   const Token& typeToken = line.tokens[2];

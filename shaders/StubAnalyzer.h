@@ -15,6 +15,13 @@ class StubAnalyzer {
   // Null when the stub has no valid ":name" line.
   static std::unique_ptr<StubMetadata> FromText(const char* text);
 
+  // The metadata lines the analyser reads, as a maker writes them.
+  struct LineDoc {
+    const char* syntax;
+    const char* meaning;
+  };
+  static const std::vector<LineDoc>& MetadataLines();
+
  private:
   void AnalyzeMetadataLine(const Shaders::TokenLine& line);
   void AnalyzeName(const Shaders::TokenLine& line);

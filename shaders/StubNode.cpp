@@ -138,5 +138,6 @@ void StubNode::HandleMessage(const NodeMessage& message) {
 static NodeClassOf<StubNode> NodeClass_StubNode(
     "Stub", {"A shader stub held in the document. Its slots are the parameters its text declares.",
              {},
-             {{"source", "string: the stub's whole text, metadata lines and GLSL", true}},
+             {{"source", NodeClassDoc::Json::String, "string: the stub's whole text, metadata lines and GLSL", true}},
+             true,
              true});

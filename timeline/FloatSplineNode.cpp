@@ -197,8 +197,9 @@ static NodeClassOf<FloatSplineNode> NodeClass_FloatSplineNode(
       {"Beat spike length", "how long a spike lasts, in beats"},
       {"Beat spike easing", "exponent of a spike's decay"},
       {"Quantizer freq", "step length of the quantized part, in beats; below 0.0001 it is off"}},
-     {{"base", kKeyLayout},
-      {"noise", kKeyLayout},
-      {"beat_spike_frequency", "keys as for \"base\"; the value is the interval between spikes, in beats"},
-      {"beat_spike_intensity", "keys as for \"base\"; the value is a spike's height"},
-      {"beat_quantizer", kKeyLayout}}});
+     {{"base", NodeClassDoc::Json::SplineKeys, kKeyLayout},
+      {"noise", NodeClassDoc::Json::SplineKeys, kKeyLayout},
+      {"beat_spike_frequency", NodeClassDoc::Json::SplineKeys,
+       "keys as for \"base\"; the value is the interval between spikes, in beats"},
+      {"beat_spike_intensity", NodeClassDoc::Json::SplineKeys, "keys as for \"base\"; the value is a spike's height"},
+      {"beat_quantizer", NodeClassDoc::Json::SplineKeys, kKeyLayout}}});

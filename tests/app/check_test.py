@@ -13,7 +13,7 @@ ENGINE_STUBS = os.environ["ENGINE_STUBS"]
 TIMEOUT = 120
 
 # A scene with a camera and a triangle under a solid material, in one clip.
-GOOD = {"nodes": [
+GOOD = {"$schema": "document.schema.json", "nodes": [
     {"node": "Document", "id": 1, "slots": {"graphs": [2], "movie": 3, "properties": 4}},
     {"node": "Graph", "id": 2, "slots": {"nodes": [3, 4, 5, 6, 7, 8, 9, 10, 11, 12]}},
     {"node": "Movie", "id": 3, "slots": {"clips": [5]}},

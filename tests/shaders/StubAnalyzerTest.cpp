@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"InputShort", ":input vec3", "[StubAnalyzer::AnalyzeVariable():102]: line 3: Wrong syntax"},
         ErrorCase{"GlobalShort", ":global float", "[StubAnalyzer::AnalyzeGlobal():115]: line 3: Wrong syntax"},
         ErrorCase{"GlobalUnknown", ":global float gFoo",
-                  "[StubAnalyzer::AnalyzeGlobal():124]: line 3: Unrecognized global uniform 'gFoo'."},
+                  "[StubAnalyzer::AnalyzeGlobal():124]: line 3: Unrecognized global uniform 'gFoo'. The globals are listed in docs/reference.md."},
         ErrorCase{"GlobalWrongType", ":global vec3 gTime",
                   "[StubAnalyzer::AnalyzeGlobal():132]: line 3: wrong type for global uniform 'gTime'."},
         ErrorCase{"Reserved", ":uniform float x",
