@@ -12,6 +12,7 @@
 #include "core/Document.h"
 #include "core/Logger.h"
 #include "platform/Audio.h"
+#include "platform/Text.h"
 #include "platform/Window.h"
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
@@ -37,12 +38,16 @@ void CheckMusic() {
                 reason.c_str());
 }
 
-void CheckDocument(const wchar_t* path, bool lint) {
+// The loading screen is only ever drawn at its first moment: its movie and
+// tempo are not looked at.
+void CheckDocument(const wchar_t* path, bool isProduction) {
   Document* document = LoadDocumentFile(path);
   if (!document) return;
   BringUpToDate(document);
-  if (lint) LintDocument(document);
-  if (!document->properties.GetNode()) ReadTempo(document);  // says which tempo it plays at
+  if (!isProduction) return;
+  LintDocument(document);
+  LogSubjectScope subject(InternFileName(platform::ToUtf8(path)), document);
+  ReadTempo(document);  // says which tempo it plays at when it has no properties
 }
 
 void Report(const PlayerOptions& options, const FindingCollector& findings) {

@@ -9,6 +9,7 @@ import sys
 import tempfile
 
 PLAYER = os.environ["PLAYER"]
+LAUNCHER = os.environ.get("PLAYER_LAUNCHER", "").split()
 ENGINE_STUBS = os.environ["ENGINE_STUBS"]
 TIMEOUT = 120
 
@@ -107,7 +108,7 @@ def production(folder, document):
 
 
 def run_check(folder, *arguments):
-    process = subprocess.run([PLAYER, "--check", folder, *arguments], capture_output=True, text=True,
+    process = subprocess.run([*LAUNCHER, PLAYER, "--check", *arguments], cwd=folder, capture_output=True, text=True,
                              timeout=TIMEOUT)
     return process.returncode, process.stdout, process.stderr
 
@@ -165,12 +166,12 @@ def test_lines_name_file_node_and_place(scratch):
 def test_a_capture_of_a_broken_production_fails_after_writing(scratch):
     folder = os.path.join(scratch, "capture")
     production(folder, CASES["a scene with no camera"][0]())
-    frames = os.path.join(scratch, "frames")
-    process = subprocess.run([PLAYER, folder, "--capture", frames, "--size", "32x18", "--fps", "4", "--to", "1"],
-                             capture_output=True, text=True, timeout=TIMEOUT, env=dict(os.environ,
-                                                                                       SDL_AUDIODRIVER="dummy"))
+    process = subprocess.run([*LAUNCHER, PLAYER, "--capture", "frames", "--size", "32x18", "--fps", "4", "--to", "1"],
+                             cwd=folder, capture_output=True, text=True, timeout=TIMEOUT,
+                             env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
     check(process.returncode == 1, "broken capture: exit %d" % process.returncode)
-    check(len(os.listdir(frames)) == 2, "broken capture: its frames are written all the same")
+    frames = os.path.join(folder, "frames")
+    check(os.path.isdir(frames) and len(os.listdir(frames)) == 2, "broken capture: its frames are written all the same")
     check("1 error was logged" in process.stderr, "broken capture: says how many errors (%r)" % process.stderr[-500:])
     check("[demo.qmx: Scene 6]" in process.stderr, "broken capture: the error names the file and the node")
 
