@@ -102,7 +102,9 @@ LogSubjectScope::LogSubjectScope(const std::string* file, const Node* node, std:
     subject_.node = nullptr;
     subject_.where.clear();
   }
-  if (node) {
+  // A node with no origin to name (one still being made, or the engine's
+  // own) leaves the enclosing subject as it is.
+  if (node && (node->GetClassName() || node->GetFile() || !enclosing_) && node != subject_.node) {
     subject_.node = node;
     subject_.where.clear();
     // A node of another file is named with its own.

@@ -143,15 +143,20 @@ std::string InfoLog(GLuint object, bool isProgram) {
   return log;
 }
 
-// The part and its line for a line of the text, or null.
+// The part and its line for a line of the text, or null. A line the
+// builder added after a part (where an unterminated comment or a lost "}"
+// is found) is the part's last: the mistake is in that stub.
 const SourcePart* PartOf(const std::vector<SourcePart>& parts, int64_t line, int32_t* partLine) {
+  const SourcePart* before = nullptr;
   for (const SourcePart& part : parts) {
     int64_t index = line - part.firstLine;
+    if (index >= 0 && !part.lines.empty() && (!before || part.firstLine > before->firstLine)) before = &part;
     if (index < 0 || index >= static_cast<int64_t>(part.lines.size())) continue;
     *partLine = part.lines[static_cast<size_t>(index)];
     return &part;
   }
-  return nullptr;
+  if (before) *partLine = before->lines.back();
+  return before;
 }
 
 // "0:33(12): error: ..." (Mesa) or "ERROR: 0:33: ..." becomes
@@ -176,6 +181,17 @@ std::string NameParts(const std::string& log, const std::vector<SourcePart>& par
     start = end;
   }
   return out;
+}
+
+std::string PartNames(const std::vector<SourcePart>& parts) {
+  std::string names;
+  for (const SourcePart& part : parts) names += (names.empty() ? "" : ", ") + part.name;
+  return names.empty() ? "none" : names;
+}
+
+std::string TrimmedEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
 }
 
 }  // namespace
@@ -681,8 +697,10 @@ std::shared_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const std::stri
     Logger::Print(LogLevel::Warning, L"[OpenGLAPI::CreateShaderFromSource():199]: ", "Shader compiler: %s",
                   log.c_str());
   } else if (!log.empty()) {
-    Logger::Print(LogLevel::Error, L"[OpenGLAPI::CreateShaderFromSource():197]: ", "Can't link shader: %s",
-                  log.c_str());
+    // The linker knows no stubs: name those of both stages.
+    Logger::Print(LogLevel::Error, L"[OpenGLAPI::CreateShaderFromSource():197]: ",
+                  "Can't link shader: %s (vertex stubs: %s; fragment stubs: %s)", TrimmedEnd(log).c_str(),
+                  PartNames(vertexParts).c_str(), PartNames(fragmentParts).c_str());
   }
   if (linked != GL_TRUE) {
     glDeleteProgram(program);

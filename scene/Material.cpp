@@ -52,6 +52,9 @@ SolidMaterial::SolidMaterial()
   // names the file to open, not the text's own name that other stubs share.
   vertexStub_.SetName(kSolidVertexStub);
   fragmentStub_.SetName(kSolidFragmentStub);
+  vertexStub_.SetLogSubject(this);
+  fragmentStub_.SetLogSubject(this);
+  pass_.SetLogSubject(this);
   if (Node* text = LibraryText(kSolidVertexStub)) vertexStub_.source.Connect(text);
   if (Node* text = LibraryText(kSolidFragmentStub)) fragmentStub_.source.Connect(text);
   pass_.vertexShader.Connect(&vertexStub_);

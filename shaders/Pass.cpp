@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "core/Logger.h"
@@ -84,6 +85,8 @@ int32_t Pass::SelectBlendMode(float b) {
 bool Pass::keepLastProgram_ = false;
 
 void Pass::Operate() {
+  std::optional<LogSubjectScope> subject;
+  if (logSubject_) subject.emplace(nullptr, logSubject_);
   std::shared_ptr<ShaderSource> source = ShaderBuilder::FromStubs(vertexShader.Get(), fragmentShader.Get());
   std::shared_ptr<ShaderProgram> program;
   if (source) {

@@ -51,6 +51,10 @@ class Pass : public Node {
   // one, so a broken edit during development leaves the picture standing.
   static void KeepLastProgramOnFailure(bool keep) { keepLastProgram_ = keep; }
 
+  // A pass inside another node (a solid material's) speaks for it in
+  // messages, where a maker can find it.
+  void SetLogSubject(const Node* subject) { logSubject_ = subject; }
+
   static int32_t SelectCullMode(float faceMode);
   static int32_t SelectBlendMode(float blending);
 
@@ -76,4 +80,5 @@ class Pass : public Node {
   std::vector<UniformBinding> uniformBindings_;
   std::vector<SamplerBinding> samplerBindings_;
   std::vector<uint8_t> uniformData_;
+  const Node* logSubject_ = nullptr;
 };

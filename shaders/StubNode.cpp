@@ -1,6 +1,7 @@
 #include "shaders/StubNode.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -76,6 +77,8 @@ std::unique_ptr<Slot> StubNode::MakeParamSlot(const StubMetadata::Param& param) 
 }
 
 void StubNode::Operate() {
+  std::optional<LogSubjectScope> subject;
+  if (logSubject_) subject.emplace(nullptr, logSubject_);
   std::shared_ptr<const StubMetadata> analysed = Analyse(source.GetValue());
   if (!analysed) return;
   MessageQueue::Batch batch;

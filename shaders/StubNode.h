@@ -42,6 +42,9 @@ class StubNode : public Node {
 
   void Operate() override;
   void HandleMessage(const NodeMessage& message) override;
+  // A stub inside another node (a solid material's) speaks for it in
+  // messages.
+  void SetLogSubject(const Node* subject) { logSubject_ = subject; }
 
  private:
   std::unique_ptr<Slot> MakeParamSlot(const StubMetadata::Param& param);
@@ -51,4 +54,5 @@ class StubNode : public Node {
   std::shared_ptr<const StubMetadata> metadata_;
   ParamSlots paramSlots_;
   std::map<std::string, Slot*> slotsByName_;
+  const Node* logSubject_ = nullptr;
 };

@@ -56,9 +56,9 @@ void Report(const PlayerOptions& options, const FindingCollector& findings) {
   } else {
     for (const Finding& finding : findings.Findings()) std::printf("%s\n", FindingLine(finding).c_str());
   }
+  std::fflush(stdout);
   std::fprintf(stderr, "check: %zu errors, %zu warnings\n", findings.Count(LogLevel::Error),
                findings.Count(LogLevel::Warning));
-  std::fflush(stdout);
 }
 
 }  // namespace

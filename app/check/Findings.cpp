@@ -7,6 +7,12 @@
 #include "core/Node.h"
 #include "platform/Text.h"
 
+namespace {
+
+constexpr const char* kStubSourceDump = "[StubAnalyzer::FromText():8]: ";
+
+}  // namespace
+
 FindingCollector::FindingCollector() {
   Logger::AddSink(LogSink::Bind<FindingCollector, &FindingCollector::OnLog>(this));
 }
@@ -24,7 +30,10 @@ size_t FindingCollector::Count(int32_t level) const {
 void FindingCollector::OnLog(FindingCollector* self, LogRecord record) {
   if (record.level != LogLevel::Warning && record.level != LogLevel::Error) return;
   const std::string text = platform::ToUtf8(record.text);
-  Finding finding{record.level, FindingCode(text), {}, 0, {}, {}, {}, WithoutLogPrefix(text)};
+  // The text of a stub without a name, shown to find it by: the finding
+  // before says what is wrong and where.
+  if (text.rfind(kStubSourceDump, 0) == 0) return;
+  Finding finding{record.level, FindingCode(text), {}, 0, {}, {}, {}, {}};
   if (const LogSubject* subject = record.subject) {
     const std::string* file = subject->file;
     if (const Node* node = subject->node) {
@@ -38,7 +47,23 @@ void FindingCollector::OnLog(FindingCollector* self, LogRecord record) {
     if (file) finding.file = *file;
     finding.where = subject->where;
   }
-  self->findings_.push_back(std::move(finding));
+  // A compiler's log holds a problem a line: each is a finding of its own.
+  const std::string message = WithoutLogPrefix(text);
+  size_t start = 0;
+  while (start <= message.size()) {
+    size_t end = message.find('\n', start);
+    if (end == std::string::npos) end = message.size();
+    if (end > start) {
+      finding.message = message.substr(start, end - start);
+      // The compiler's own warnings among its errors stay warnings.
+      const bool warning =
+          finding.message.find("): warning:") != std::string::npos || finding.message.rfind("WARNING:", 0) == 0;
+      Finding line = finding;
+      if (warning) line.level = LogLevel::Warning;
+      self->findings_.push_back(std::move(line));
+    }
+    start = end + 1;
+  }
 }
 
 namespace {
@@ -59,7 +84,7 @@ constexpr CodeOfFunction kCodesOfFunctions[] = {
     {"JSONDeserializer::ReportUnsetSlots", "unset-slot"},
     {"JSONDeserializer::ReadPayload", "payload"},
     {"Slot::ClosesCycle", "cycle"},
-    {"OpenGLAPI::CompileAndAttachShader", "compile"},
+    {"CompileAndAttachShader", "compile"},
     {"OpenGLAPI::CreateShaderFromSource", "shader"},
     {"Pass::Operate", "shader"},
 };

@@ -52,6 +52,27 @@ def second_clip(start, track=0):
     return change
 
 
+def sky_pass(vertex_outputs):
+    """A drawable whose pass is made of two stubs of the document's own."""
+    def change(document):
+        vertex = (":name \"flat vertex\"\n:input vec3 aPosition\n" + vertex_outputs +
+                  "SHADER {\n  gl_Position = vec4(aPosition, 1.0);\n}\n")
+        fragment = (":name \"flat\"\n:input vec2 vScreen\n:output vec4 GBufferTargetA\n"
+                    "SHADER {\n  GBufferTargetA = vec4(vScreen, 0.0, 1.0);\n}\n")
+        document["nodes"] += [
+            {"node": "Material", "id": 40, "slots": {"Solid Pass": 41}},
+            {"node": "Pass", "id": 41, "name": "flat", "slots": {"Vertex shader": 42, "Fragment shader": 43}},
+            {"node": "Stub", "id": 42, "source": vertex},
+            {"node": "Stub", "id": 43, "source": fragment},
+        ]
+        entry(document, 8)["slots"]["Material"] = 40
+    return change
+
+
+def stub(source):
+    return lambda d: d["nodes"].append({"node": "Stub", "id": 30, "source": source})
+
+
 # name: (the document, or its text; severity, code, node id or None, a text the message holds, a text where holds)
 CASES = {
     "a scene with no camera": (mutate(lambda d: entry(d, 6)["slots"].pop("Camera")),
@@ -85,6 +106,13 @@ CASES = {
         "/nodes/5/slots/Skylight Direction"),
     "no movie": (mutate(lambda d: entry(d, 1)["slots"].pop("movie")),
                  "error", "document-without-movie", 1, "no \"movie\"", ""),
+    "a stub reading a global that does not exist": (
+        mutate(stub(":name \"tint\"\n:global float gBeat\n:output vec4 color\nSHADER { color = vec4(gBeat); }\n")),
+        "error", "stub", 30, "line 2: Unrecognized global uniform 'gBeat'", "/nodes/12"),
+    "a stub without a name": (mutate(stub(":output vec4 color\nSHADER { color = vec4(1.0); }\n")),
+                              "error", "stub", 30, "Shader stub has no name.", "/nodes/12"),
+    "stages that do not link": (mutate(sky_pass("")), "error", "shader", 41,
+                                "(vertex stubs: uber, Stub 42; fragment stubs: uber, Stub 43)", ""),
     "a document that is not JSON": (lambda: '{"nodes": [\n  {"node": "Document", "id": 1},\n  ]}',
                                     "error", "json", None, "line 3, column 3", "line 3, column 3"),
 }
@@ -161,6 +189,32 @@ def test_lines_name_file_node_and_place(scratch):
     check(line.startswith("demo.qmx: error: Scene 6 at /nodes/5/slots/Skylight Direction: [unknown-slot] No such slot"),
           "text line: %r" % line)
     check("1 errors" in err, "text: the count (%r)" % err)
+
+
+def test_broken_engine_stubs_are_named_with_their_line(scratch):
+    folder = os.path.join(scratch, "stubs")
+    production(folder, GOOD)
+    stubs = os.path.join(folder, "engine", "main")
+    os.remove(stubs)
+    shutil.copytree(ENGINE_STUBS, stubs)
+    with open(os.path.join(stubs, "postprocess", "fullscreen-vertex.shader"), "a") as f:
+        f.write("\n/* a comment never closed\n")
+    fragment = os.path.join(stubs, "material", "solid", "solidPass-fragment.shader")
+    with open(fragment) as f:
+        text = f.read()
+    with open(fragment, "w") as f:
+        f.write(text.replace(":global vec3 gSkylightColor\n", ":global vec3 gSkylightColour\n", 1))
+    code, findings, err = findings_of(folder)
+    check(code == 1 and findings is not None, "broken stubs: exit %d (%s)" % (code, err))
+    findings = findings or []
+    check(any(f["code"] == "compile" and f["message"].startswith("postprocess/fullscreen-vertex:")
+              and "Unterminated comment" in f["message"] for f in findings),
+          "a comment never closed names its stub and line: %r" % findings[:6])
+    check(any(f["file"] == "engine/main/material/solid/solidPass-fragment.shader" and f["code"] == "stub"
+              and "did you mean 'gSkylightColor'?" in f["message"] for f in findings),
+          "an unknown global names the stub file: %r" % findings[:6])
+    check(any(f["node"] and f["node"]["type"] == "Solid Material" and f["code"] == "compile" for f in findings),
+          "the solid material that cannot build is named: %r" % findings[:6])
 
 
 def test_a_capture_of_a_broken_production_fails_after_writing(scratch):
