@@ -110,6 +110,12 @@ uint32_t DevSession::StartDocument(float beat) {
   return loadedMs;
 }
 
+namespace {
+
+constexpr const char* kSavingFrames = "saving a frame (F12)";
+
+}  // namespace
+
 std::string DevSession::SavedFramePath(float beat) const {
   const std::string name = FileNameOf(reloader_.GetFiles().document);
   char suffix[48];
@@ -119,6 +125,8 @@ std::string DevSession::SavedFramePath(float beat) const {
 
 void DevSession::SaveFrame(RenderTarget& screen, float beat) {
   saveFrame_ = false;
+  // A save that works again clears the one that failed.
+  HeldErrors::About about(errors_, kSavingFrames);
   const std::string path = SavedFramePath(beat);
   openGLAPI->BindFrameBuffer(screen.outputFramebuffer);
   const std::vector<uint8_t> pixels = openGLAPI->ReadPixels(0, 0, screen.Width(), screen.Height());

@@ -9,6 +9,7 @@
 #include "core/System.h"
 #include "platform/Text.h"
 #include "shaders/StubLibrary.h"
+#include "shaders/StubNode.h"
 
 namespace {
 
@@ -86,12 +87,32 @@ void FileReloader::ReloadStub(const std::string& path) {
   const size_t nameLength = path.size() - files_.shaderFolder.size() - std::string(kStubExtension).size();
   const std::string name = path.substr(files_.shaderFolder.size(), nameLength);
   Logger::Print(LogLevel::Info, LOG_PREFIX(L"FileReloader::ReloadStub"), "Stub \"%s\" changed.", name.c_str());
-  errors_.ReadingAgain(path);
-  stubLibrary->AddStub(name, text.get());
-  // Every pass built from the stub rebuilds now, not when it next draws: a
+  untakenTexts_[name] = text.get();
+  stubPaths_[name] = path;
+  TryChangedStubs(path);
+}
+
+void FileReloader::TryChangedStubs(const std::string& triggeringPath) {
+  std::map<std::string, std::string> builtTexts;
+  for (const auto& [name, text] : untakenTexts_) {
+    if (stubLibrary->HasStub(name)) builtTexts[name] = *stubLibrary->GetStub(name)->source.DefaultNode().GetValue();
+    errors_.ReadingAgain(stubPaths_[name]);
+  }
+  errors_.ReadingAgain(triggeringPath);
+  const uint64_t errorsBefore = errors_.ErrorsSeen();
+  for (const auto& [name, text] : untakenTexts_) stubLibrary->AddStub(name, text);
+  // Every pass built from the stubs rebuilds now, not when it next draws: a
   // pass that had not drawn since a good edit would otherwise fall back on
   // its first program after a broken one.
-  stubLibrary->RebuildPassesOf(name);
+  for (const auto& entry : untakenTexts_) stubLibrary->RebuildPassesOf(entry.first);
+  if (errors_.ErrorsSeen() == errorsBefore) {
+    untakenTexts_.clear();
+    return;
+  }
+  for (const auto& [name, text] : builtTexts) {
+    stubLibrary->AddStub(name, text);
+    stubLibrary->RebuildPassesOf(name);
+  }
 }
 
 bool FileReloader::LoadDocument() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,12 @@ class FileReloader {
  private:
   void ReportMissingFolders();
   void ReloadStub(const std::string& path);
+  // Builds every pass of the stubs whose files changed with their new texts
+  // together (a rename in two stubs links only once both are saved). When
+  // that logs an error, the stubs go back to the texts that built, so
+  // passes built meanwhile (a document saved while a stub is broken) build
+  // from those; the error is the triggering file's until it is read again.
+  void TryChangedStubs(const std::string& triggeringPath);
 
   Files files_;
   std::string documentFolder_;
@@ -49,6 +56,10 @@ class FileReloader {
   platform::FileWatcher watcher_;
   std::vector<std::string> missingFolders_;
   std::unique_ptr<Document> document_;
+  // By stub name: the text of its file that has not built yet, and where
+  // the file is.
+  std::map<std::string, std::string> untakenTexts_;
+  std::map<std::string, std::string> stubPaths_;
 };
 
 // The folder of `path` as the watcher names it: as given, with "/" after

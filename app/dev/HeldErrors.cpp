@@ -11,6 +11,7 @@ HeldErrors::~HeldErrors() { Logger::RemoveSink(LogSink::Bind<HeldErrors, &HeldEr
 
 void HeldErrors::OnLog(HeldErrors* self, LogRecord record) {
   if (record.level != LogLevel::Error) return;
+  ++self->errorsSeen_;
   for (const HeldError& held : self->errors_) {
     if (held.file == self->file_) return;
   }
@@ -21,6 +22,12 @@ void HeldErrors::ReadingAgain(const std::string& file) {
   std::erase_if(errors_, [&](const HeldError& held) { return held.file == file; });
   file_ = file;
 }
+
+HeldErrors::About::About(HeldErrors& errors, const std::string& thing) : errors_(errors), previous_(errors.file_) {
+  errors_.ReadingAgain(thing);
+}
+
+HeldErrors::About::~About() { errors_.file_ = previous_; }
 
 std::string HeldErrors::Newest() const { return errors_.empty() ? std::string() : errors_.back().text; }
 

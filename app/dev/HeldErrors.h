@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,22 @@ class HeldErrors {
 
   // Errors from here on are the file's, and its earlier one no longer holds.
   void ReadingAgain(const std::string& file);
+  // While it lives, errors are about `thing` (such as saving a frame) and
+  // its earlier one no longer holds; then they are the file's again.
+  class About {
+   public:
+    About(HeldErrors& errors, const std::string& thing);
+    ~About();
+    About(const About&) = delete;
+    About& operator=(const About&) = delete;
+
+   private:
+    HeldErrors& errors_;
+    std::string previous_;
+  };
+  // How many errors were logged so far, held or not: tells whether an
+  // attempt logged one.
+  uint64_t ErrorsSeen() const { return errorsSeen_; }
   // The newest, as logged; empty when none holds.
   std::string Newest() const;
   // Oldest first, without the log prefix, which names our function and not
@@ -33,4 +50,5 @@ class HeldErrors {
   };
   std::vector<HeldError> errors_;
   std::string file_;
+  uint64_t errorsSeen_ = 0;
 };

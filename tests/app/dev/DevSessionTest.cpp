@@ -358,6 +358,79 @@ TEST_F(DevSessionTest, AnErrorStaysOnScreenWhileItsFileIsStillBroken) {
   EXPECT_TRUE(session.ErrorLines(200).empty()) << session.ErrorLines(200)[0];
 }
 
+// What a capture of the beat draws: the movie alone.
+std::vector<uint8_t> MovieAt(DevSession& session, SceneKit& kit, float beat) {
+  DrawMovie(MovieOf(session.GetDocument()), kit.Target(), beat);
+  return kit.ReadOutput();
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+TEST_F(DevSessionTest, ARenameAcrossTwoStubsLeavesNoErrorOnceBothAreSaved) {
+  constexpr float kPillars = 40.41f;
+  DevSession& session = Start();
+  session.SeekTo(kPillars, now_);
+  session.TogglePause(now_);
+  Frame();
+  const std::vector<uint8_t> before = MovieAt(session, *kit_, kPillars);
+  const fs::path vertex = folder_ / "engine/main/material/solid/solidPass-vertex.shader";
+  const fs::path fragment = folder_ / "engine/main/material/solid/solidPass-fragment.shader";
+  SaveByRename(fragment, Replaced(ReadText(fragment), "vEye", "vViewer"));
+  Frame();
+  ASSERT_FALSE(session.ErrorLines(200).empty()) << "the fragment stage reads what no vertex stage writes yet";
+  SaveByRename(vertex, Replaced(ReadText(vertex), "vEye", "vViewer"));
+  Frame();
+  EXPECT_TRUE(session.ErrorLines(200).empty()) << session.ErrorLines(200)[0];
+  EXPECT_EQ(session.LastError(), "");
+  EXPECT_TRUE(MovieAt(session, *kit_, kPillars) == before) << "a rename changes nothing on screen";
+}
+
+TEST_F(DevSessionTest, ADocumentSavedWhileAStubIsBrokenDrawsWithTheStubsLastGoodText) {
+  constexpr float kPillars = 40.41f;
+  DevSession& session = Start();
+  session.SeekTo(kPillars, now_);
+  session.TogglePause(now_);
+  Frame();
+  const std::vector<uint8_t> before = MovieAt(session, *kit_, kPillars);
+  const fs::path stub = folder_ / "engine/main/material/solid/solidPass-fragment.shader";
+  const std::string good = ReadText(stub);
+  std::string broken = good;
+  broken.insert(broken.find('{', broken.find("SHADER")) + 1, "\n  float brokenHere = undefinedThing;\n");
+  SaveByRename(stub, broken);
+  Frame();
+  ASSERT_FALSE(session.ErrorLines(200).empty());
+  const std::string stubError = session.ErrorLines(200)[0];
+  SaveByRename(folder_ / "demo.qmx", document_);
+  Frame();
+  EXPECT_TRUE(MovieAt(session, *kit_, kPillars) == before) << "the new document's passes build from the good text";
+  ASSERT_EQ(session.ErrorLines(200).size(), 1u) << "only the stub is broken";
+  EXPECT_EQ(session.ErrorLines(200)[0], stubError);
+  SaveByRename(stub, good);
+  Frame();
+  EXPECT_TRUE(session.ErrorLines(200).empty()) << session.ErrorLines(200)[0];
+}
+
+TEST_F(DevSessionTest, AFrameSaveThatFailedShowsUntilASaveWorks) {
+  DevSession& session = Start();
+  session.SeekTo(20.5f, now_);
+  session.TogglePause(now_);
+  Frame();
+  const fs::path saved = session.SavedFramePath(20.5f);
+  fs::create_directories(saved);  // a folder stands where the picture would go
+  Frame(0, {platform::Key::SaveFrame});
+  ASSERT_FALSE(session.ErrorLines(200).empty());
+  EXPECT_NE(session.ErrorLines(200)[0].find("Cannot write the frame"), std::string::npos);
+  fs::remove(saved);
+  Frame(0, {platform::Key::SaveFrame});
+  EXPECT_TRUE(fs::is_regular_file(saved));
+  EXPECT_TRUE(session.ErrorLines(200).empty()) << session.ErrorLines(200)[0];
+}
+
 TEST_F(DevSessionTest, AReplacedDocumentPlaysOnFromTheSameBeat) {
   DevSession& session = Start();
   Frame(4000);
