@@ -6,6 +6,8 @@
 
 #include "core/Document.h"
 #include "core/Logger.h"
+#include "core/PropertiesNode.h"
+#include "scene/CameraNode.h"
 #include "scene/Drawable.h"
 #include "scene/SceneNode.h"
 #include "timeline/MovieNode.h"
@@ -20,10 +22,31 @@ void LintScene(SceneNode* scene) {
 }
 
 void LintDrawable(Drawable* drawable) {
-  if (!drawable->mesh.GetNode() || drawable->material.GetNode()) return;
   LogSubjectScope subject(nullptr, drawable);
-  Logger::Print(LogLevel::Error, LOG_PREFIX(L"Lint::DrawableWithoutMaterial"),
-                "The drawable has a \"Mesh\" but no \"Material\"; its mesh is not drawn.");
+  if (drawable->mesh.GetNode() && !drawable->material.GetNode()) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"Lint::DrawableWithoutMaterial"),
+                  "The drawable has a \"Mesh\" but no \"Material\"; its mesh is not drawn.");
+  }
+  if (drawable->mesh.GetNode() && Drawable::InstanceCount(drawable->instances.GetValue()) == 0) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"Lint::DrawableWithoutInstances"),
+                  "\"Instances\" is %g: the mesh is drawn no time at all.", drawable->instances.GetValue());
+  }
+}
+
+void LintCamera(CameraNode* camera) {
+  const float nearZ = camera->nearZ.GetValue(), farZ = camera->farZ.GetValue();
+  if (nearZ > 0 && farZ > nearZ) return;
+  LogSubjectScope subject(nullptr, camera);
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"Lint::CameraDepthRange"),
+                "\"Near Z\" %g and \"Far Z\" %g see nothing: the near distance must be above 0 and below the far.",
+                nearZ, farZ);
+}
+
+void LintProperties(PropertiesNode* properties) {
+  const float bpm = properties->bpm.GetValue();
+  if (bpm > 0 && std::isfinite(bpm)) return;
+  LogSubjectScope subject(nullptr, properties);
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"Lint::Tempo"), "\"BPM\" %g never moves the movie on.", bpm);
 }
 
 void LintClip(ClipNode* clip) {
@@ -77,6 +100,8 @@ void LintDocument(Document* document) {
     switch (node->GetType()) {
       case NodeType::Scene: LintScene(static_cast<SceneNode*>(node)); break;
       case NodeType::Drawable: LintDrawable(static_cast<Drawable*>(node)); break;
+      case NodeType::Camera: LintCamera(static_cast<CameraNode*>(node)); break;
+      case NodeType::Properties: LintProperties(static_cast<PropertiesNode*>(node)); break;
       case NodeType::Clip: LintClip(static_cast<ClipNode*>(node)); break;
       case NodeType::Movie: LintTracks(static_cast<MovieNode*>(node)); break;
       default: break;

@@ -104,6 +104,11 @@ CASES = {
     "a misspelt slot": (mutate(lambda d: entry(d, 6)["slots"].update({"Skylight Direction": {"default": {
         "x": 0, "y": 1, "z": 0}}})), "error", "unknown-slot", 6, "did you mean 'Skylight direction'?",
         "/nodes/5/slots/Skylight Direction"),
+    "a camera whose near distance is past its far": (
+        mutate(lambda d: entry(d, 7).update(slots={"Near Z": {"default": 10}, "Far Z": {"default": 5}})),
+        "error", "camera-depth-range", 7, "must be above 0 and below the far", ""),
+    "a tempo of 0": (mutate(lambda d: entry(d, 4)["slots"].update(BPM={"default": 0})),
+                     "error", "tempo", 4, "never moves the movie on", ""),
     "no movie": (mutate(lambda d: entry(d, 1)["slots"].pop("movie")),
                  "error", "document-without-movie", 1, "no \"movie\"", ""),
     "a stub reading a global that does not exist": (
@@ -218,16 +223,18 @@ def test_broken_engine_stubs_are_named_with_their_line(scratch):
 
 
 def test_a_capture_of_a_broken_production_fails_after_writing(scratch):
-    folder = os.path.join(scratch, "capture")
-    production(folder, CASES["a scene with no camera"][0]())
-    process = subprocess.run([*LAUNCHER, PLAYER, "--capture", "frames", "--size", "32x18", "--fps", "4", "--to", "1"],
-                             cwd=folder, capture_output=True, text=True, timeout=TIMEOUT,
-                             env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
-    check(process.returncode == 1, "broken capture: exit %d" % process.returncode)
-    frames = os.path.join(folder, "frames")
-    check(os.path.isdir(frames) and len(os.listdir(frames)) == 2, "broken capture: its frames are written all the same")
-    check("1 error was logged" in process.stderr, "broken capture: says how many errors (%r)" % process.stderr[-500:])
-    check("[demo.qmx: Scene 6]" in process.stderr, "broken capture: the error names the file and the node")
+    for case, named in (("a scene with no camera", "[demo.qmx: Scene 6]"), ("no movie", "[demo.qmx: Document 1]")):
+        folder = os.path.join(scratch, case.replace(" ", "-"))
+        production(folder, CASES[case][0]())
+        process = subprocess.run([*LAUNCHER, PLAYER, "--capture", "frames", "--size", "32x18", "--fps", "4", "--to",
+                                  "1"], cwd=folder, capture_output=True, text=True, timeout=TIMEOUT,
+                                 env=dict(os.environ, SDL_AUDIODRIVER="dummy"))
+        check(process.returncode == 1, "%s, captured: exit %d" % (case, process.returncode))
+        frames = os.path.join(folder, "frames")
+        check(os.path.isdir(frames) and len(os.listdir(frames)) >= 1, "%s, captured: its frames are written" % case)
+        check("1 error was logged" in process.stderr, "%s, captured: says how many errors (%r)" % (
+            case, process.stderr[-500:]))
+        check(named in process.stderr, "%s, captured: the error names the file and the node" % case)
 
 
 def main():

@@ -102,6 +102,7 @@ Id PillarsScene(Builder& b, const Assets& a) {
   b.Doc().Vec4Value(steel, {0.35f, 0.55f, 0.9f, 1});
   b.Doc().Drive(stubs.fragment, "baseColor", steel, V4{1, 1, 1, 1});
   b.Doc().Set(stubs.fragment, "specular", 0.6f);
+  b.Doc().Set(stubs.fragment, "textureScale", 1.0f);  // no texture: set so that no slot is left to chance
   b.Doc().Set(stubs.fragment, "emissive", 0.05f);
   Id pillars = PillarsDrawable(b, stubs, a.pillar);
   Id floor = b.Object(a.floor, b.Solid({0.8f, 0.8f, 0.85f, 1}, 0, 0.2f, a.checker, 1), {0, 0, 0});

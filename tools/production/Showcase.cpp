@@ -213,6 +213,7 @@ Id NeonScene(Builder& b, const Assets& a) {
   PillarStubs stubs = MakePillarStubs(b, 3.4f);
   b.Doc().Set(stubs.fragment, "baseColor", V4{0.05f, 0.6f, 1.0f, 1});
   b.Doc().Set(stubs.fragment, "specular", 0.6f);
+  b.Doc().Set(stubs.fragment, "textureScale", 1.0f);  // no texture: set so that no slot is left to chance
   b.Doc().Drive(stubs.fragment, "emissive", b.SpikyCurve({Smooth(0, 0.05f)}, {1, 0.35f, 0.4f, 2}, "pillar pulse"));
   Id pillars = PillarsDrawable(b, stubs, a.pillar);
   Id floor = b.Object(a.floor, b.Solid({0.35f, 0.1f, 0.45f, 1}, 0.15f, 0.3f, a.neonGrid, 8), {0, 0, 0});
