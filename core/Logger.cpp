@@ -65,6 +65,33 @@ std::string WithoutLogPrefix(const std::string& message) {
   return end == std::string::npos ? message : message.substr(end + 3);
 }
 
+namespace {
+
+// A JSON pointer's step for a key: "~" and "/" are escaped.
+std::string PointerStep(std::string_view key) {
+  std::string step = "/";
+  for (char c : key) {
+    if (c == '~') {
+      step += "~0";
+    } else if (c == '/') {
+      step += "~1";
+    } else {
+      step += c;
+    }
+  }
+  return step;
+}
+
+}  // namespace
+
+std::string LogSubject::Where() const {
+  if (entry < 0) return where;
+  std::string pointer = "/nodes/" + std::to_string(entry);
+  if (member) pointer += PointerStep(member);
+  if (member && !slot.empty()) pointer += PointerStep(slot);
+  return pointer;
+}
+
 std::string DescribeSubject(const LogSubject* subject) {
   if (!subject) return {};
   std::string text;
@@ -79,7 +106,8 @@ std::string DescribeSubject(const LogSubject* subject) {
     const std::string& name = subject->node->GetName();
     if (subject->node->IsFromDocument() && !name.empty()) text += " '" + name + "'";
   }
-  if (!subject->where.empty()) text += (text.empty() ? "" : " at ") + subject->where;
+  const std::string where = subject->Where();
+  if (!where.empty()) text += (text.empty() ? "" : " at ") + where;
   return text;
 }
 
@@ -97,20 +125,29 @@ std::wstring WithSubject(const LogRecord& record) {
 LogSubjectScope::LogSubjectScope(const std::string* file, const Node* node, std::string where)
     : enclosing_(Logger::Instance().subject_) {
   if (enclosing_) subject_ = *enclosing_;
+  auto clearPlace = [this] {
+    subject_.entry = -1;
+    subject_.member = nullptr;
+    subject_.slot = {};
+    subject_.where.clear();
+  };
   if (file) {
     subject_.file = file;
     subject_.node = nullptr;
-    subject_.where.clear();
+    clearPlace();
   }
   // A node with no origin to name (one still being made, or the engine's
   // own) leaves the enclosing subject as it is.
   if (node && (node->GetClassName() || node->GetFile() || !enclosing_) && node != subject_.node) {
     subject_.node = node;
-    subject_.where.clear();
+    clearPlace();
     // A node of another file is named with its own.
     if (node->GetFile()) subject_.file = node->GetFile();
   }
-  if (!where.empty()) subject_.where = std::move(where);
+  if (!where.empty()) {
+    clearPlace();
+    subject_.where = std::move(where);
+  }
   Logger::Instance().subject_ = &subject_;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/Delegate.h"
@@ -19,8 +20,18 @@ class Node;
 struct LogSubject {
   const std::string* file = nullptr;  // as the production names it: "demo.qmx", "engine/main/uber.shader"
   const Node* node = nullptr;
-  // Inside the file or the node: a JSON pointer ("/nodes/4/slots/Track").
+  // Inside the document: the entry of "nodes" by index, and one of its
+  // members ("slots") and the slot in it by name; kept as they are and put
+  // into words only when a message is logged, since a load sets them for
+  // every entry and slot.
+  int64_t entry = -1;
+  const char* member = nullptr;
+  std::string_view slot;
+  // Any other place, such as "line 3, column 5".
   std::string where;
+
+  // A JSON pointer ("/nodes/4/slots/Track") or the other place; empty for none.
+  std::string Where() const;
 };
 
 // What a sink receives. The text and the subject live only for the
@@ -64,7 +75,12 @@ class LogSubjectScope {
   LogSubjectScope(const LogSubjectScope&) = delete;
   LogSubjectScope& operator=(const LogSubjectScope&) = delete;
   // A place inside the subject, for the messages that follow.
-  void SetWhere(std::string where) { subject_.where = std::move(where); }
+  void SetEntry(int64_t index, const char* member = nullptr) {
+    subject_.entry = index;
+    subject_.member = member;
+    subject_.slot = {};
+  }
+  void SetSlot(std::string_view slot) { subject_.slot = slot; }
 
  private:
   LogSubject subject_;

@@ -33,7 +33,12 @@ const char* NodeTypeName(int32_t type) {
   }
 }
 
-NodeClass::NodeClass(const char* name, NodeClassDoc doc) : name_(name), doc_(std::move(doc)) {
+NodeClass::NodeClass(const char* name, NodeClassDoc doc)
+    : name_(name),
+      doc_(std::move(doc)),
+      hasSlotsToBeSet_(doc_.everySlotMustBeSet ||
+                       std::any_of(doc_.slots.begin(), doc_.slots.end(),
+                                   [](const NodeClassDoc::SlotLine& line) { return line.mustBeSet; })) {
   NodeClassRegistry::Get().Register(this);
 }
 

@@ -53,12 +53,15 @@ class NodeClass {
   const NodeClassDoc& GetDoc() const { return doc_; }
   // Whether an entry of this class reads the member `key`.
   bool ReadsMember(const std::string& key) const;
+  // Whether any slot of the class must be set in a document.
+  bool HasSlotsToBeSet() const { return hasSlotsToBeSet_; }
   // A new node in its default state; the caller owns it.
   virtual Node* Create() const = 0;
 
  private:
   std::string name_;
   NodeClassDoc doc_;
+  bool hasSlotsToBeSet_;
 };
 
 template <class T>

@@ -280,23 +280,6 @@ void ReportEntry(size_t index, int32_t id, bool hasId, const char* problem, cons
   }
 }
 
-// A JSON pointer's step for a key: "~" and "/" are escaped.
-std::string PointerStep(std::string_view key) {
-  std::string step = "/";
-  for (char c : key) {
-    if (c == '~') {
-      step += "~0";
-    } else if (c == '/') {
-      step += "~1";
-    } else {
-      step += c;
-    }
-  }
-  return step;
-}
-
-std::string EntryPointer(size_t index) { return "/nodes/" + std::to_string(index); }
-
 std::vector<std::string> InputSlotNames(const Node* node) {
   std::vector<std::string> names;
   for (const Slot* slot : node->GetInputSlots()) names.push_back(*slot->GetName());
@@ -404,7 +387,8 @@ JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading readi
 }
 
 void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
-  LogSubjectScope subject(nullptr, nullptr, EntryPointer(index));
+  LogSubjectScope subject(nullptr, nullptr);
+  subject.SetEntry(static_cast<int64_t>(index));
   if (!entry.IsObject()) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeEntry"),
                   "Node entry %zu is not an object; skipped.", index);
@@ -436,7 +420,8 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
   currentPayload = payload == payloads.end() ? nullptr : &payload->second;
   Node* node = nodeClass->Create();
   node->SetOrigin(&nodeClass->GetName(), nodeId, file);
-  LogSubjectScope nodeSubject(nullptr, node, EntryPointer(index));
+  LogSubjectScope nodeSubject(nullptr, node);
+  nodeSubject.SetEntry(static_cast<int64_t>(index));
   if (earlier) {
     // The later entry wins, as it always has; a maker who copied an entry
     // and forgot its id must hear that the first one is gone.
@@ -478,12 +463,19 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
   RecordTargets(entry, index, nodeId, node);
 }
 
-void JSONDeserializer::ReportUnsetSlots(const Value* slots, Node* node, size_t index) const {
-  const NodeClass* nodeClass = node->GetClassName() ? NodeClassRegistry::Get().Find(*node->GetClassName()) : nullptr;
-  if (!nodeClass) return;
+void JSONDeserializer::ReportUnsetSlots(const Value* slots, Node* node, size_t index) {
+  // Entries of one class often follow one another: the last class found
+  // answers most of them without a lookup.
+  if (node->GetClassName() != lastClassName) {
+    lastClassName = node->GetClassName();
+    lastClass = lastClassName ? NodeClassRegistry::Get().Find(*lastClassName) : nullptr;
+  }
+  const NodeClass* nodeClass = lastClass;
+  if (!nodeClass || !nodeClass->HasSlotsToBeSet()) return;
   const NodeClassDoc& doc = nodeClass->GetDoc();
   auto isSet = [&](const std::string& name) { return slots && JsonMember(*slots, name.c_str()); };
-  LogSubjectScope subject(nullptr, node, EntryPointer(index));
+  LogSubjectScope subject(nullptr, node);
+  subject.SetEntry(static_cast<int64_t>(index));
   for (const Slot* slot : node->GetInputSlots()) {
     const std::string& name = *slot->GetName();
     bool mustBeSet = doc.everySlotMustBeSet;
@@ -620,14 +612,16 @@ void JSONDeserializer::ConnectSlots(const Value& entry, size_t index) {
   ReportUnsetSlots(slots && slots->IsObject() ? slots : nullptr, node, index);
   if (!slots) return;
   if (!slots->IsObject()) {
-    LogSubjectScope subject(nullptr, node, EntryPointer(index) + "/slots");
+    LogSubjectScope subject(nullptr, node);
+    subject.SetEntry(static_cast<int64_t>(index), "slots");
     ReportEntry(index, nodeId, true, "ignored member that is not an object", "slots");
     return;
   }
   LogSubjectScope subject(nullptr, node);
+  subject.SetEntry(static_cast<int64_t>(index), "slots");
   for (auto member = slots->MemberBegin(); member != slots->MemberEnd(); ++member) {
     std::string key(member->name.GetString(), member->name.GetStringLength());
-    subject.SetWhere(EntryPointer(index) + "/slots" + PointerStep(key));
+    subject.SetSlot({member->name.GetString(), member->name.GetStringLength()});
     Slot* slot = InputSlotNamed(node, key);
     if (!slot) {
       const std::string suggestion = DidYouMean(key, InputSlotNames(node));

@@ -57,6 +57,9 @@ std::shared_ptr<ShaderSource> ShaderBuilder::FromStubs(StubNode* vertex, StubNod
     return nullptr;
   }
   ShaderBuilder builder(vertex, fragment);
+  // A failed build has said why; its empty texts would only make the
+  // compiler say "unexpected end of file" for every pass of the stub.
+  if (!builder.built_) return nullptr;
   auto source = std::make_shared<ShaderSource>();
   source->uniforms = std::move(builder.uniforms_);
   source->samplers = std::move(builder.samplers_);
@@ -92,6 +95,7 @@ ShaderBuilder::ShaderBuilder(StubNode* vertex, StubNode* fragment) {
     Logger::Print(LogLevel::Info, L"[ShaderBuilder::ShaderBuilder():68]: ",
                   "Building fragment shader source for '%s'...", fragment->GetMetadata()->name.c_str());
     BuildStage(fragmentStage_);
+    built_ = true;
   } catch (const std::exception&) {
     Logger::Print(LogLevel::Error, L"[ShaderBuilder::ShaderBuilder():71]: ", "Shader source creation failed");
   }

@@ -72,6 +72,7 @@ class ShaderBuilder {
 
   Stage vertexStage_;
   Stage fragmentStage_;
+  bool built_ = false;
   ValueReferences valueReferences_;
   ValueReferences textureReferences_;
   std::set<int32_t> usedGlobals_;

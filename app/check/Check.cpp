@@ -41,13 +41,13 @@ void CheckMusic() {
 // The loading screen is only ever drawn at its first moment: its movie and
 // tempo are not looked at.
 void CheckDocument(const wchar_t* path, bool isProduction) {
-  Document* document = LoadDocumentFile(path);
+  std::unique_ptr<Document> document(LoadDocumentFile(path));
   if (!document) return;
-  BringUpToDate(document);
+  BringUpToDate(document.get());
   if (!isProduction) return;
-  LintDocument(document);
-  LogSubjectScope subject(InternFileName(platform::ToUtf8(path)), document);
-  ReadTempo(document);  // says which tempo it plays at when it has no properties
+  LintDocument(document.get());
+  LogSubjectScope subject(InternFileName(platform::ToUtf8(path)), document.get());
+  ReadTempo(document.get());  // says which tempo it plays at when it has no properties
 }
 
 void Report(const PlayerOptions& options, const FindingCollector& findings) {

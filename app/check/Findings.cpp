@@ -45,7 +45,7 @@ void FindingCollector::OnLog(FindingCollector* self, LogRecord record) {
       }
     }
     if (file) finding.file = *file;
-    finding.where = subject->where;
+    finding.where = subject->Where();
   }
   // A compiler's log holds a problem a line: each is a finding of its own.
   const std::string message = WithoutLogPrefix(text);

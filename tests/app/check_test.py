@@ -222,6 +222,35 @@ def test_broken_engine_stubs_are_named_with_their_line(scratch):
           "the solid material that cannot build is named: %r" % findings[:6])
 
 
+def test_a_stub_that_fails_analysis_is_not_compiled_empty(scratch):
+    folder = os.path.join(scratch, "unnamed")
+    production(folder, GOOD)
+    stubs = os.path.join(folder, "engine", "main")
+    os.remove(stubs)
+    shutil.copytree(ENGINE_STUBS, stubs)
+    fragment = os.path.join(stubs, "material", "solid", "solidPass-fragment.shader")
+    with open(fragment) as f:
+        text = f.read()
+    with open(fragment, "w") as f:
+        f.write(text.replace(':name "solid fragment"', ':nme "solid fragment"', 1))
+    code, findings, err = findings_of(folder)
+    findings = findings or []
+    check(any(f["message"] == "Shader stub has no name." and
+              f["file"] == "engine/main/material/solid/solidPass-fragment.shader" for f in findings),
+          "the stub without a name is named: %r" % findings[:6])
+    check(not any("unexpected end of file" in f["message"] for f in findings),
+          "no pass compiles an empty text: %r" % [f for f in findings if "end of file" in f["message"]][:3])
+
+
+def test_the_check_needs_no_display(scratch):
+    folder = os.path.join(scratch, "headless")
+    production(folder, GOOD)
+    environment = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    process = subprocess.run([*LAUNCHER, PLAYER, "--check"], cwd=folder, capture_output=True, text=True,
+                             timeout=TIMEOUT, env=environment)
+    check(process.returncode == 0, "no display: exit %d, %s" % (process.returncode, process.stderr[-1000:]))
+
+
 def test_a_capture_of_a_broken_production_fails_after_writing(scratch):
     for case, named in (("a scene with no camera", "[demo.qmx: Scene 6]"), ("no movie", "[demo.qmx: Document 1]")):
         folder = os.path.join(scratch, case.replace(" ", "-"))

@@ -1,5 +1,3 @@
-#include "shaders/ShaderBuilder.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include "core/ValueNode.h"
 #include "render/GlobalUniforms.h"
 #include "render/Texture.h"
+#include "shaders/ShaderBuilder.h"
 #include "tests/shaders/StubFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
@@ -17,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kVertexBody = "SHADER {\n  vTexCoord = aTexCoord;\n  gl_Position = vec4(aPosition, 1.0) * gTransformation;\n}\n";
+const char* const kVertexBody =
+    "SHADER {\n  vTexCoord = aTexCoord;\n  gl_Position = vec4(aPosition, 1.0) * gTransformation;\n}\n";
 const char* const kFragmentBody = "SHADER {\n  GBufferTargetA = color * texture(tex, vTexCoord);\n}\n";
 
 // Compiles and links the two texts with glslang, independently of the driver.
@@ -60,7 +60,8 @@ TEST_F(ShaderBuilderTest, ReproducesTheWorkedExample) {
   auto source = ShaderBuilder::FromStubs(vertex, fragment);
   ASSERT_TRUE(source);
   const std::string block =
-      "layout(shared) uniform Uniforms {\n  mat4 gTransformation;\n  vec4 _uniform_1;\n};\nuniform sampler2D _sampler_1;\n";
+      "layout(shared) uniform Uniforms {\n  mat4 gTransformation;\n  vec4 _uniform_1;\n};\nuniform sampler2D "
+      "_sampler_1;\n";
   EXPECT_EQ(source->vertexText,
             "#version 430 core\n#define VERTEX_SHADER\nin vec3 aPosition;\nin vec2 aTexCoord;\nout vec2 vTexCoord;\n" +
                 block +
@@ -70,7 +71,8 @@ TEST_F(ShaderBuilderTest, ReproducesTheWorkedExample) {
                 "#undef SHADER\n"
                 "\nvoid main() {\n  _func_1();\n  _func_2();\n}\n");
   EXPECT_EQ(source->fragmentText,
-            "#version 430 core\n#define FRAGMENT_SHADER\nin vec2 vTexCoord;\nlayout (location = 0) out vec4 GBufferTargetA;\n" +
+            "#version 430 core\n#define FRAGMENT_SHADER\nin vec2 vTexCoord;\nlayout (location = 0) out vec4 "
+            "GBufferTargetA;\n" +
                 block +
                 "#define tex_CONNECTED\n"
                 "\n#define SHADER void _func_1()\nSHADER {}\n#undef SHADER\n"
@@ -95,7 +97,8 @@ TEST_F(ShaderBuilderTest, RicherGraphsShareNamesAndCompile) {
   StubNode* vertex = MakeStub(
       ":name \"V\"\n:param float wobble\n:input vec3 aPosition\n:input vec3 aNormal\n:output vec3 vNormal\n"
       ":global float gTime\n:global mat4 gTransformation\n"
-      "SHADER {\n  vNormal = aNormal;\n  gl_Position = vec4(aPosition + aNormal * wobble * gTime, 1.0) * gTransformation;\n}\n");
+      "SHADER {\n  vNormal = aNormal;\n  gl_Position = vec4(aPosition + aNormal * wobble * gTime, 1.0) * "
+      "gTransformation;\n}\n");
   StubNode* shade = MakeStub(
       ":name \"Shade\"\n:returns vec3\n:param float gain\n:input vec3 vNormal\n:global float gTime\n"
       "SHADER { return normalize(vNormal) * gain * gTime; }\n");
@@ -125,7 +128,8 @@ TEST_F(ShaderBuilderTest, RicherGraphsShareNamesAndCompile) {
 }
 
 TEST_F(ShaderBuilderTest, InputsMergeButOutputsDoNot) {
-  StubNode* a = MakeStub(":name \"A\"\n:returns float\n:input vec3 aNormal\n:output vec3 vOut\nSHADER { return 1.0; }\n");
+  StubNode* a =
+      MakeStub(":name \"A\"\n:returns float\n:input vec3 aNormal\n:output vec3 vOut\nSHADER { return 1.0; }\n");
   StubNode* b = MakeStub(":name \"B\"\n:param float x\n:input vec3 aNormal\n:output vec3 vOut\nSHADER {}\n");
   Param<FloatSlot>(b, "x").Connect(a);
   StubNode* fragment = MakeStub(":name \"F\"\nSHADER {}\n");
@@ -161,8 +165,8 @@ TEST_F(ShaderBuilderTest, FailedBuildsAreCaughtAndLogged) {
            Case{vertex, withMatrix, {failed}},
        }) {
     LogCapture log;
-    auto source = ShaderBuilder::FromStubs(c.vertex, c.fragment);
-    ASSERT_TRUE(source);
+    // No empty source: a pass would compile it and blame the compiler.
+    EXPECT_FALSE(ShaderBuilder::FromStubs(c.vertex, c.fragment));
     EXPECT_EQ(log.Errors(), c.errors);
   }
   LogCapture log;
@@ -176,9 +180,8 @@ TEST_F(ShaderBuilderTest, EveryBuildFailsWithoutAnUberStub) {
   delete stubLibrary;
   stubLibrary = new StubLibrary();
   LogCapture log;
-  auto source = ShaderBuilder::FromStubs(vertex, fragment);
+  EXPECT_FALSE(ShaderBuilder::FromStubs(vertex, fragment));
   EXPECT_TRUE(log.Contains("Shader source creation failed"));
-  EXPECT_TRUE(source->vertexText.empty());
 }
 
 TEST(ShaderBuilder, TypeNames) {

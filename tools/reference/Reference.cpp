@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -64,9 +65,9 @@ const char* TextOf(const NodeClassDoc& doc, const std::string& slot) {
 }
 
 // The slots of a new node of the class, in the order the loader looks for
-// them. A node made here is never deleted: the generator ends with them.
+// them.
 std::vector<SlotFacts> SlotsOf(const NodeClass& nodeClass) {
-  Node* node = nodeClass.Create();
+  std::unique_ptr<Node> node(nodeClass.Create());
   node->Update();  // a stub's parameters and a solid material's appear as they update
   std::vector<SlotFacts> slots;
   for (const Slot* slot : node->GetInputSlots()) {
