@@ -196,19 +196,28 @@ def test_lines_name_file_node_and_place(scratch):
     check("1 errors" in err, "text: the count (%r)" % err)
 
 
+def edit_stub(folder, stub, edit):
+    """Gives the production its own copy of the engine's stubs and edits one."""
+    stubs = os.path.join(folder, "engine", "main")
+    if os.path.islink(stubs):
+        os.remove(stubs)
+        shutil.copytree(ENGINE_STUBS, stubs)
+    path = os.path.join(stubs, *stub.split("/"))
+    with open(path) as f:
+        text = f.read()
+    with open(path, "w") as f:
+        f.write(edit(text))
+
+
+SOLID_FRAGMENT = "material/solid/solidPass-fragment.shader"
+
+
 def test_broken_engine_stubs_are_named_with_their_line(scratch):
     folder = os.path.join(scratch, "stubs")
     production(folder, GOOD)
-    stubs = os.path.join(folder, "engine", "main")
-    os.remove(stubs)
-    shutil.copytree(ENGINE_STUBS, stubs)
-    with open(os.path.join(stubs, "postprocess", "fullscreen-vertex.shader"), "a") as f:
-        f.write("\n/* a comment never closed\n")
-    fragment = os.path.join(stubs, "material", "solid", "solidPass-fragment.shader")
-    with open(fragment) as f:
-        text = f.read()
-    with open(fragment, "w") as f:
-        f.write(text.replace(":global vec3 gSkylightColor\n", ":global vec3 gSkylightColour\n", 1))
+    edit_stub(folder, "postprocess/fullscreen-vertex.shader", lambda text: text + "\n/* a comment never closed\n")
+    edit_stub(folder, SOLID_FRAGMENT,
+                     lambda text: text.replace(":global vec3 gSkylightColor\n", ":global vec3 gSkylightColour\n", 1))
     code, findings, err = findings_of(folder)
     check(code == 1 and findings is not None, "broken stubs: exit %d (%s)" % (code, err))
     findings = findings or []
@@ -225,14 +234,7 @@ def test_broken_engine_stubs_are_named_with_their_line(scratch):
 def test_a_stub_that_fails_analysis_is_not_compiled_empty(scratch):
     folder = os.path.join(scratch, "unnamed")
     production(folder, GOOD)
-    stubs = os.path.join(folder, "engine", "main")
-    os.remove(stubs)
-    shutil.copytree(ENGINE_STUBS, stubs)
-    fragment = os.path.join(stubs, "material", "solid", "solidPass-fragment.shader")
-    with open(fragment) as f:
-        text = f.read()
-    with open(fragment, "w") as f:
-        f.write(text.replace(':name "solid fragment"', ':nme "solid fragment"', 1))
+    edit_stub(folder, SOLID_FRAGMENT, lambda text: text.replace(':name "solid fragment"', ':nme "solid fragment"', 1))
     code, findings, err = findings_of(folder)
     findings = findings or []
     check(any(f["message"] == "Shader stub has no name." and

@@ -104,6 +104,14 @@ class DevSessionTest : public ::testing::Test {
   }
   std::vector<uint8_t> Probe() { return kit_->Pixel(kProbeX, kProbeY); }
 
+  // Paused at `beat`, with its frame drawn.
+  DevSession& StartPausedAt(float beat) {
+    DevSession& session = Start();
+    session.SeekTo(beat, now_);
+    session.TogglePause(now_);
+    Frame();
+    return session;
+  }
   // Paused at beat 128 with the strip zoomed in as far as it goes.
   DevSession& StartZoomedInFully() {
     DevSession& session = Start();
@@ -371,13 +379,11 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+constexpr float kPillarsBeat = 40.41f;
+
 TEST_F(DevSessionTest, ARenameAcrossTwoStubsLeavesNoErrorOnceBothAreSaved) {
-  constexpr float kPillars = 40.41f;
-  DevSession& session = Start();
-  session.SeekTo(kPillars, now_);
-  session.TogglePause(now_);
-  Frame();
-  const std::vector<uint8_t> before = MovieAt(session, *kit_, kPillars);
+  DevSession& session = StartPausedAt(kPillarsBeat);
+  const std::vector<uint8_t> before = MovieAt(session, *kit_, kPillarsBeat);
   const fs::path vertex = folder_ / "engine/main/material/solid/solidPass-vertex.shader";
   const fs::path fragment = folder_ / "engine/main/material/solid/solidPass-fragment.shader";
   SaveByRename(fragment, Replaced(ReadText(fragment), "vEye", "vViewer"));
@@ -387,16 +393,12 @@ TEST_F(DevSessionTest, ARenameAcrossTwoStubsLeavesNoErrorOnceBothAreSaved) {
   Frame();
   EXPECT_TRUE(session.ErrorLines(200).empty()) << session.ErrorLines(200)[0];
   EXPECT_EQ(session.LastError(), "");
-  EXPECT_TRUE(MovieAt(session, *kit_, kPillars) == before) << "a rename changes nothing on screen";
+  EXPECT_TRUE(MovieAt(session, *kit_, kPillarsBeat) == before) << "a rename changes nothing on screen";
 }
 
 TEST_F(DevSessionTest, ADocumentSavedWhileAStubIsBrokenDrawsWithTheStubsLastGoodText) {
-  constexpr float kPillars = 40.41f;
-  DevSession& session = Start();
-  session.SeekTo(kPillars, now_);
-  session.TogglePause(now_);
-  Frame();
-  const std::vector<uint8_t> before = MovieAt(session, *kit_, kPillars);
+  DevSession& session = StartPausedAt(kPillarsBeat);
+  const std::vector<uint8_t> before = MovieAt(session, *kit_, kPillarsBeat);
   const fs::path stub = folder_ / "engine/main/material/solid/solidPass-fragment.shader";
   const std::string good = ReadText(stub);
   std::string broken = good;
@@ -407,7 +409,7 @@ TEST_F(DevSessionTest, ADocumentSavedWhileAStubIsBrokenDrawsWithTheStubsLastGood
   const std::string stubError = session.ErrorLines(200)[0];
   SaveByRename(folder_ / "demo.qmx", document_);
   Frame();
-  EXPECT_TRUE(MovieAt(session, *kit_, kPillars) == before) << "the new document's passes build from the good text";
+  EXPECT_TRUE(MovieAt(session, *kit_, kPillarsBeat) == before) << "the new document's passes build from the good text";
   ASSERT_EQ(session.ErrorLines(200).size(), 1u) << "only the stub is broken";
   EXPECT_EQ(session.ErrorLines(200)[0], stubError);
   SaveByRename(stub, good);
@@ -416,10 +418,7 @@ TEST_F(DevSessionTest, ADocumentSavedWhileAStubIsBrokenDrawsWithTheStubsLastGood
 }
 
 TEST_F(DevSessionTest, AFrameSaveThatFailedShowsUntilASaveWorks) {
-  DevSession& session = Start();
-  session.SeekTo(20.5f, now_);
-  session.TogglePause(now_);
-  Frame();
+  DevSession& session = StartPausedAt(20.5f);
   const fs::path saved = session.SavedFramePath(20.5f);
   fs::create_directories(saved);  // a folder stands where the picture would go
   Frame(0, {platform::Key::SaveFrame});
