@@ -9,14 +9,9 @@
 // The hidden window and OpenGL context the benchmark programs draw with;
 // null, with the reason printed, where there is no display.
 inline std::unique_ptr<platform::Window> OpenHiddenWindow(int width, int height) {
-  platform::WindowOptions options;
-  options.fullscreen = false;
-  options.visible = false;
-  options.withoutDisplay = true;
-  options.width = width;
-  options.height = height;
   std::string error;
-  std::unique_ptr<platform::Window> window = platform::Window::Create(options, &error);
+  std::unique_ptr<platform::Window> window =
+      platform::Window::Create(platform::WindowOptions::Hidden(width, height), &error);
   if (!window) std::fprintf(stderr, "no OpenGL window (run under xvfb-run): %s\n", error.c_str());
   return window;
 }

@@ -17,6 +17,18 @@ struct WindowOptions {
   // A window that is not full screen may be resized by the user; Width()
   // and Height() follow.
   bool resizable = false;
+
+  // A hidden window of that size, made without a display where none is
+  // named: a context to build shaders and draw offscreen in.
+  static WindowOptions Hidden(int width, int height) {
+    WindowOptions options;
+    options.fullscreen = false;
+    options.visible = false;
+    options.withoutDisplay = true;
+    options.width = width;
+    options.height = height;
+    return options;
+  }
 };
 
 // The keys the development mode listens to.

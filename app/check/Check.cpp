@@ -65,14 +65,9 @@ void Report(const PlayerOptions& options, const FindingCollector& findings) {
 
 int RunCheck(const PlayerOptions& options) {
   FindingCollector findings;
-  platform::WindowOptions windowOptions;
-  windowOptions.fullscreen = false;
-  windowOptions.visible = false;
-  windowOptions.withoutDisplay = true;
-  windowOptions.width = kCheckSize;
-  windowOptions.height = kCheckSize;
   std::string error;
-  std::unique_ptr<platform::Window> window = platform::Window::Create(windowOptions, &error);
+  std::unique_ptr<platform::Window> window =
+      platform::Window::Create(platform::WindowOptions::Hidden(kCheckSize, kCheckSize), &error);
   if (!window) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"RunCheck"), "Cannot make an OpenGL context to build shaders in: %s.",
                   error.c_str());
