@@ -159,6 +159,26 @@ const SourcePart* PartOf(const std::vector<SourcePart>& parts, int64_t line, int
   return before;
 }
 
+// On the line of SHADER the compiler counts columns in the text SHADER
+// stands for; a maker counts them in the stub. `open` is where "(12)"
+// would start in `line`.
+void ShiftShaderColumn(const SourcePart& part, int64_t textLine, std::string& line, size_t open) {
+  if (part.shaderLine < 0 || textLine - part.firstLine != part.shaderLine) return;
+  if (open >= line.size() || line[open] != '(') return;
+  const size_t close = line.find(')', open);
+  if (close == std::string::npos || close == open + 1 || close - open > 10) return;
+  const std::string digits = line.substr(open + 1, close - open - 1);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return;
+  int64_t column = std::stoll(digits);
+  const int64_t macroLength = 6;  // "SHADER"
+  if (column >= part.shaderColumn + part.shaderLength) {
+    column -= part.shaderLength - macroLength;
+  } else if (column > part.shaderColumn) {
+    column = part.shaderColumn;
+  }
+  line.replace(open + 1, close - open - 1, std::to_string(column));
+}
+
 // "0:33(12): error: ..." (Mesa) or "ERROR: 0:33: ..." becomes
 // "name:8(12): error: ..." when line 33 of the text is line 8 of a part.
 std::string NameParts(const std::string& log, const std::vector<SourcePart>& parts) {
@@ -174,9 +194,12 @@ std::string NameParts(const std::string& log, const std::vector<SourcePart>& par
     bool numbered = colon != std::string::npos && colon > first && digits != std::string::npos && digits > colon + 1 &&
                     digits - colon - 1 < 10 && line.find_first_not_of("0123456789", first) == colon;
     int32_t partLine = 0;
-    const SourcePart* part =
-        numbered ? PartOf(parts, std::stoll(line.substr(colon + 1, digits - colon - 1)), &partLine) : nullptr;
-    if (part) line.replace(first, digits - first, part->name + ":" + std::to_string(partLine));
+    const int64_t textLine = numbered ? std::stoll(line.substr(colon + 1, digits - colon - 1)) : 0;
+    const SourcePart* part = numbered ? PartOf(parts, textLine, &partLine) : nullptr;
+    if (part) {
+      ShiftShaderColumn(*part, textLine, line, digits);
+      line.replace(first, digits - first, part->name + ":" + std::to_string(partLine));
+    }
     out += line;
     start = end;
   }

@@ -47,6 +47,12 @@ struct SourcePart {
   int32_t firstLine;
   std::string name;
   std::vector<int32_t> lines;
+  // The line of the part (an index into `lines`) where the macro SHADER
+  // stands, its column, and how long the text it stands for is: the
+  // compiler counts columns there in that text.
+  int32_t shaderLine = -1;
+  int32_t shaderColumn = 0;
+  int32_t shaderLength = 0;
 };
 
 // The only way to OpenGL. Bindings and fixed-function state are cached, and

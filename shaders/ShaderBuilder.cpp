@@ -29,6 +29,20 @@ StubNode* AsStub(Node* node) {
   return node && node->GetType() == NodeType::Stub ? static_cast<StubNode*>(node) : nullptr;
 }
 
+bool IsIdentifierCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Where `name` first stands alone in `text`, not inside a longer word.
+size_t MacroAt(const std::string& text, const std::string& name) {
+  for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const bool startsWord = at == 0 || !IsIdentifierCharacter(text[at - 1]);
+    const size_t end = at + name.size();
+    if (startsWord && (end == text.size() || !IsIdentifierCharacter(text[end]))) return at;
+  }
+  return std::string::npos;
+}
+
 const StubMetadata& MetadataOf(Node* node) { return *AsStub(node)->GetMetadata(); }
 
 bool HoldsTexture(Node* node) {
@@ -250,16 +264,16 @@ void ShaderBuilder::GenerateSourceFunctions(Stage& stage) {
       }
       out << "#define " << *param->name << " " << textureReferences_.At(input).name << "\n";
     }
-    out << "#define SHADER " << GetTypeString(reference.returnType, false, false) << " " << reference.functionName
-        << "(";
+    std::string signature = GetTypeString(reference.returnType, false, false) + " " + reference.functionName + "(";
     const char* separator = "";
     for (const auto& param : metadata.params) {
       if (param->type == NodeType::Texture) continue;
-      out << separator << GetTypeString(param->type, false, false) << " " << *param->name;
+      signature += separator + GetTypeString(param->type, false, false) + " " + *param->name;
       separator = ", ";
     }
-    out << ")\n";
-    WriteStubSource(stage, metadata, stub->SourceName());
+    signature += ")";
+    out << "#define SHADER " << signature << "\n";
+    WriteStubSource(stage, metadata, stub->SourceName(), static_cast<int32_t>(signature.size()));
     out << "#undef SHADER\n";
     for (const auto& param : metadata.params) {
       if (param->type == NodeType::Texture) out << "#undef " << *param->name << "\n";
@@ -269,11 +283,20 @@ void ShaderBuilder::GenerateSourceFunctions(Stage& stage) {
 
 // Notes where the stub's lines land in the text, so compiler messages can
 // name the stub and its own line.
-void ShaderBuilder::WriteStubSource(Stage& stage, const StubMetadata& metadata, const std::string& name) {
+void ShaderBuilder::WriteStubSource(Stage& stage, const StubMetadata& metadata, const std::string& name,
+                                    int32_t signatureLength) {
   std::ostringstream& out = stage.text;
   const std::string written = out.str();
   const auto firstLine = static_cast<int32_t>(std::count(written.begin(), written.end(), '\n')) + 1;
-  stage.parts.push_back({firstLine, name, metadata.sourceLines});
+  SourcePart part{firstLine, name, metadata.sourceLines};
+  const size_t at = MacroAt(metadata.source, "SHADER");
+  if (at != std::string::npos) {
+    const size_t lineStart = metadata.source.rfind('\n', at);
+    part.shaderLine = static_cast<int32_t>(std::count(metadata.source.begin(), metadata.source.begin() + at, '\n'));
+    part.shaderColumn = static_cast<int32_t>(at - (lineStart == std::string::npos ? 0 : lineStart + 1)) + 1;
+    part.shaderLength = signatureLength;
+  }
+  stage.parts.push_back(std::move(part));
   out << metadata.source;
 }
 

@@ -67,7 +67,7 @@ class ShaderBuilder {
   void CollectInputsAndOutputs(StubNode* stub, Stage& stage);
   void GenerateSourceHeader(Stage& stage);
   void GenerateSourceFunctions(Stage& stage);
-  void WriteStubSource(Stage& stage, const StubMetadata& metadata, const std::string& name);
+  void WriteStubSource(Stage& stage, const StubMetadata& metadata, const std::string& name, int32_t signatureLength);
   void GenerateSourceMain(Stage& stage);
 
   Stage vertexStage_;

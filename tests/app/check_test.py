@@ -52,11 +52,10 @@ def second_clip(start, track=0):
     return change
 
 
-def sky_pass(vertex_outputs):
+def sky_pass(vertex_outputs, vertex_body="SHADER {\n  gl_Position = vec4(aPosition, 1.0);\n}\n"):
     """A drawable whose pass is made of two stubs of the document's own."""
     def change(document):
-        vertex = (":name \"flat vertex\"\n:input vec3 aPosition\n" + vertex_outputs +
-                  "SHADER {\n  gl_Position = vec4(aPosition, 1.0);\n}\n")
+        vertex = ":name \"flat vertex\"\n:input vec3 aPosition\n" + vertex_outputs + vertex_body
         fragment = (":name \"flat\"\n:input vec2 vScreen\n:output vec4 GBufferTargetA\n"
                     "SHADER {\n  GBufferTargetA = vec4(vScreen, 0.0, 1.0);\n}\n")
         document["nodes"] += [
@@ -118,6 +117,9 @@ CASES = {
                               "error", "stub", 30, "Shader stub has no name.", "/nodes/12"),
     "stages that do not link": (mutate(sky_pass("")), "error", "shader", 41,
                                 "(vertex stubs: uber, Stub 42; fragment stubs: uber, Stub 43)", ""),
+    "a mistake on the line of SHADER": (
+        mutate(sky_pass(":output vec2 vScreen\n", "SHADER { vScreen = aPositon.xy; gl_Position = vec4(1.0); }\n")),
+        "error", "compile", 41, "Stub 42:4(20): error: `aPositon' undeclared", ""),
     "a document that is not JSON": (lambda: '{"nodes": [\n  {"node": "Document", "id": 1},\n  ]}',
                                     "error", "json", None, "line 3, column 3", "line 3, column 3"),
 }
