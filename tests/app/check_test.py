@@ -247,6 +247,8 @@ def test_a_stub_that_fails_analysis_is_not_compiled_empty(scratch):
 
 
 def test_the_check_needs_no_display(scratch):
+    if LAUNCHER:
+        return  # Wine's OpenGL is the X server's: the Windows build is checked with one
     folder = os.path.join(scratch, "headless")
     production(folder, GOOD)
     environment = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
