@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"FramesBackwards", {"--capture", "out", "--frames", "9:0"}, "--frames wants FIRST:LAST"},
         RefusedCase{"FramesWithoutCapture", {"--frames", "0:9"}, "--frames is for --capture and --video"},
         RefusedCase{"TwoProductionFolders", {"one", "two"}, "one production folder only, not also 'two'"},
+        RefusedCase{"JsonWithoutCheck", {"--json"}, "--json and --strict are for --check"},
+        RefusedCase{"CheckThatCaptures", {"--check", "--capture", "out"}, "--check only reads the production"},
+        RefusedCase{"CheckInDevelopmentMode", {"--check", "--dev"}, "--check only reads the production"},
         RefusedCase{"UnknownOption", {"--fullscreen"}, "unknown option '--fullscreen'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
