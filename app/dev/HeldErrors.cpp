@@ -15,7 +15,7 @@ void HeldErrors::OnLog(HeldErrors* self, LogRecord record) {
   for (const HeldError& held : self->errors_) {
     if (held.file == self->file_) return;
   }
-  self->errors_.push_back({self->file_, platform::ToUtf8(record.text)});
+  self->errors_.push_back({self->file_, platform::ToUtf8(WithSubject(record))});
 }
 
 void HeldErrors::ReadingAgain(const std::string& file) {

@@ -406,12 +406,11 @@ TEST_F(DevSessionTest, ADocumentSavedWhileAStubIsBrokenDrawsWithTheStubsLastGood
   SaveByRename(stub, broken);
   Frame();
   ASSERT_FALSE(session.ErrorLines(200).empty());
-  const std::string stubError = session.ErrorLines(200)[0];
+  const std::vector<std::string> stubError = session.ErrorLines(200);
   SaveByRename(folder_ / "demo.qmx", document_);
   Frame();
   EXPECT_TRUE(MovieAt(session, *kit_, kPillarsBeat) == before) << "the new document's passes build from the good text";
-  ASSERT_EQ(session.ErrorLines(200).size(), 1u) << "only the stub is broken";
-  EXPECT_EQ(session.ErrorLines(200)[0], stubError);
+  EXPECT_EQ(session.ErrorLines(200), stubError) << "only the stub is broken";
   SaveByRename(stub, good);
   Frame();
   EXPECT_TRUE(session.ErrorLines(200).empty()) << session.ErrorLines(200)[0];
