@@ -200,6 +200,10 @@ void Filter(const uint8_t* level, int32_t width, int32_t height, uint8_t* next) 
 int32_t NextMipSize(int32_t size) { return std::max(1, size / 2); }
 
 void MakeNextMipLevel(int32_t format, const uint8_t* level, int32_t width, int32_t height, std::vector<uint8_t>& next) {
+  if (width <= 0 || height <= 0) {
+    next.clear();  // no texels, no smaller level
+    return;
+  }
   next.resize(static_cast<size_t>(NextMipSize(width)) * NextMipSize(height) * TextureBytesPerPixel(format));
   switch (format) {
     case TextureFormat::RGBA8: FilterUnorm8(level, width, height, next.data()); break;

@@ -459,7 +459,9 @@ void OpenGLAPI::UploadTexture(uint32_t texture, int32_t width, int32_t height, i
   if (activeUnit == kUnknownName) SetActiveUnit(0);
   BindTexture2D(texture);
   glTexImage2D(GL_TEXTURE_2D, 0, info.internalFormat, width, height, 0, info.uploadFormat, info.uploadType, data);
-  if (!mipmaps) return;
+  // A side of 0 has no texels to make smaller levels of: the next level
+  // would be read from before the first row.
+  if (!mipmaps || width <= 0 || height <= 0) return;
   try {
     std::vector<uint8_t> level, next;
     const auto* pixels = static_cast<const uint8_t*>(data);

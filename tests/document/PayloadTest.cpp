@@ -76,6 +76,22 @@ TEST(TexturePayload, ShortDataIsFilledWithZeros) {
   EXPECT_EQ(ReadTexture(texture), (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 0, 0}));
 }
 
+// Mipmaps were made of a texture with no texels, read from before its first
+// row (the sanitized build reports it).
+TEST(TexturePayload, ASideOfZeroLoadsWithNoLevelsMadeOfNothing) {
+  for (const char* fields : {R"("width":3,"height":0,"type":"RGBA32F","base64":"AAAA")",
+                             R"("width":0,"height":2,"type":"RGBA16","base64":"AAAA")",
+                             R"("width":2,"height":0,"type":"RGBA16F","base64":"AAAA")",
+                             R"("width":0,"height":2,"type":"RGBA32F","base64":"AAAA")",
+                             R"("width":3,"height":0,"type":"RGBA8","base64":"AAAA")",
+                             R"("width":0,"height":3,"type":"RGBA8","base64":"AAAA")"}) {
+    LogCapture log;
+    Texture* texture = LoadTexture(fields);
+    ASSERT_NE(texture, nullptr) << fields << "\n" << log.All();
+    EXPECT_EQ(texture->pixelBytes, 0) << fields;
+  }
+}
+
 TEST(MeshPayload, ReadsItsCountsAndStride) {
   Mesh* plain = LoadMesh(R"("format":1,"vertexcount":3,"vertices":[0,0,0,1,0,0,0,1,0])");
   ASSERT_NE(plain, nullptr);
