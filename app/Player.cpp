@@ -11,7 +11,6 @@
 #include "app/Engine.h"
 #include "app/capture/FrameSink.h"
 #include "app/check/DocumentLint.h"
-#include "app/check/Findings.h"
 #include "app/dev/DevSession.h"
 #include "core/Document.h"
 #include "core/Logger.h"
@@ -281,12 +280,12 @@ void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutp
 
 // A capture that wrote its frames fails all the same when an error was
 // logged on the way: what it wrote may not be what the production means.
-int WithLoggedErrors(int exitCode, const PlayerOptions& options, size_t errors) {
+int WithLoggedErrors(int exitCode, const PlayerOptions& options, uint64_t errors) {
   if (exitCode != 0 || errors == 0 || options.frameCount) return exitCode;
   std::fprintf(stderr,
-               "capture: %zu error%s logged while loading and drawing (above); the frames show what could be "
+               "capture: %llu error%s logged while loading and drawing (above); the frames show what could be "
                "drawn\n",
-               errors, errors == 1 ? " was" : "s were");
+               static_cast<unsigned long long>(errors), errors == 1 ? " was" : "s were");
   return kFailure;
 }
 
@@ -301,7 +300,7 @@ int RunPlayer(const PlayerOptions& options) {
   Logger::AddSink(LogSink(nullptr, &DebugOutputSink));
   // A batch job reads only the exit code: frames of a broken production
   // must not pass for the production.
-  FindingCollector errorsLogged;
+  const uint64_t errorsBeforeStart = Logger::ErrorCount();
   // Said before the production takes its time to load.
   if (!options.videoFile.empty() && !VideoToolsAtHand()) return kFailure;
   platform::AudioOutput audio;
@@ -332,12 +331,12 @@ int RunPlayer(const PlayerOptions& options) {
 
     // A capture never shows the loading screen: what is wrong with it is
     // said, and does not fail the capture.
-    const size_t errorsBeforeLoadingScreen = errorsLogged.Count(LogLevel::Error);
+    const uint64_t errorsBeforeLoadingScreen = Logger::ErrorCount();
     Document* loading = LoadDocumentFile(kLoadingDocument);
     KeepForTheProcess(loading);
     DrawMovie(MovieOf(loading), *screen, 0.0f);
     window->SwapBuffers();
-    const size_t loadingScreenErrors = errorsLogged.Count(LogLevel::Error) - errorsBeforeLoadingScreen;
+    const uint64_t loadingScreenErrors = Logger::ErrorCount() - errorsBeforeLoadingScreen;
 
     if (options.dev) {
       // Development mode always starts again at the end, --loop or not.
@@ -381,7 +380,7 @@ int RunPlayer(const PlayerOptions& options) {
       }
       if (options.Capturing()) {
         exitCode = Capture(options, *window, *screen, *output, movie, beatsPerMinute, span);
-        exitCode = WithLoggedErrors(exitCode, options, errorsLogged.Count(LogLevel::Error) - loadingScreenErrors);
+        exitCode = WithLoggedErrors(exitCode, options, Logger::ErrorCount() - errorsBeforeStart - loadingScreenErrors);
       } else {
         Play(*window, *screen, movie, BeatClock::TempoFactor(beatsPerMinute), span, options.loop, audio, music);
         if (int signal = platform::StopRequested()) exitCode = Stopped(signal, "while playing");

@@ -138,7 +138,7 @@ LogSubjectScope::LogSubjectScope(const std::string* file, const Node* node, std:
   }
   // A node with no origin to name (one still being made, or the engine's
   // own) leaves the enclosing subject as it is.
-  if (node && (node->GetClassName() || node->GetFile() || !enclosing_) && node != subject_.node) {
+  if (node && (node->GetNodeClass() || node->GetFile() || !enclosing_) && node != subject_.node) {
     subject_.node = node;
     clearPlace();
     // A node of another file is named with its own.
@@ -166,6 +166,7 @@ void Logger::RemoveSink(const LogSink& sink) { Instance().sinks_.erase(sink); }
 
 void Logger::Deliver(int32_t level) {
   ++messageCount_;
+  if (level == LogLevel::Error) ++errorCount_;
   for (const LogSink& sink : sinks_) sink(LogRecord{level, wideBuffer, subject_});
 }
 

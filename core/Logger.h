@@ -102,7 +102,8 @@ class Logger {
   static void PrintW(int32_t level, const wchar_t* prefix, const wchar_t* format, ...);
   // How many messages were printed so far: tells whether a call logged.
   static uint64_t MessageCount() { return Instance().messageCount_; }
-  static const LogSubject* CurrentSubject() { return Instance().subject_; }
+  // How many of them were errors: tells whether an attempt failed.
+  static uint64_t ErrorCount() { return Instance().errorCount_; }
 
  private:
   friend class LogSubjectScope;
@@ -111,5 +112,6 @@ class Logger {
 
   std::set<LogSink> sinks_;
   uint64_t messageCount_ = 0;
+  uint64_t errorCount_ = 0;
   const LogSubject* subject_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "core/Logger.h"
 #include "core/LookAhead.h"
 #include "core/MessageQueue.h"
+#include "core/NodeClass.h"
 #include "core/NodeDeletion.h"
 #include "core/Slot.h"
 
@@ -94,26 +95,26 @@ void Node::AskForSlots(size_t bytesEach) const {
 
 SlotSpan Node::GetDependencySlots() const { return slotLists_ ? slotLists_->dependencies.Span() : SlotSpan(); }
 
-const Node::Origin* Node::InternOrigin(const std::string* className, const std::string* file) {
+const Node::Origin* Node::InternOrigin(const NodeClass* nodeClass, const std::string* file) {
   // Never freed: nodes keep pointing at their origin to the end. The last
   // one asked for is nearly always the next: a load asks once per node.
   static auto* origins = new std::set<Origin>();
   static const Origin* last = nullptr;
-  const Origin wanted{className, file};
+  const Origin wanted{nodeClass, file};
   if (last && *last == wanted) return last;
   last = &*origins->insert(wanted).first;
   return last;
 }
 
-void Node::SetOrigin(const std::string* className, int32_t documentId, const std::string* file) {
-  origin_ = InternOrigin(className, file);
+void Node::SetOrigin(const NodeClass* nodeClass, int32_t documentId, const std::string* file) {
+  origin_ = InternOrigin(nodeClass, file);
   documentId_ = documentId;
 }
 
-void Node::SetFile(const std::string* file) { origin_ = InternOrigin(GetClassName(), file); }
+void Node::SetFile(const std::string* file) { origin_ = InternOrigin(GetNodeClass(), file); }
 
 std::string Node::Describe() const {
-  if (IsFromDocument()) return *origin_->className + " " + std::to_string(documentId_);
+  if (IsFromDocument()) return origin_->nodeClass->GetName() + " " + std::to_string(documentId_);
   if (name_) return "'" + *name_ + "'";
   return "a node of type " + std::to_string(type_);
 }

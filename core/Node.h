@@ -11,6 +11,7 @@
 #include "core/NodeType.h"
 #include "core/SmallList.h"
 
+class NodeClass;
 class Slot;
 
 using SlotSpan = std::span<Slot* const>;
@@ -48,14 +49,14 @@ class Node {
 
   int32_t GetType() const { return type_; }
   // Where a loaded node came from, so messages can point into the document:
-  // its class's name, its id there and the file, when it was read from one.
-  void SetOrigin(const std::string* className, int32_t documentId, const std::string* file = nullptr);
+  // its class, its id there and the file, when it was read from one.
+  void SetOrigin(const NodeClass* nodeClass, int32_t documentId, const std::string* file = nullptr);
   // A node read from a file that is not a document (a library stub).
   void SetFile(const std::string* file);
   // "Clip 5" for a loaded node, its name (or its type code) otherwise.
   std::string Describe() const;
-  bool IsFromDocument() const { return origin_ && origin_->className; }
-  const std::string* GetClassName() const { return origin_ ? origin_->className : nullptr; }
+  bool IsFromDocument() const { return origin_ && origin_->nodeClass; }
+  const NodeClass* GetNodeClass() const { return origin_ ? origin_->nodeClass : nullptr; }
   int32_t GetDocumentId() const { return documentId_; }
   // The file the node was read from, or null.
   const std::string* GetFile() const { return origin_ ? origin_->file : nullptr; }
@@ -133,11 +134,11 @@ class Node {
   int32_t documentId_ = 0;
   // Interned: a load makes one per class and file, and a node stays as small.
   struct Origin {
-    const std::string* className;
+    const NodeClass* nodeClass;
     const std::string* file;
     auto operator<=>(const Origin&) const = default;
   };
-  static const Origin* InternOrigin(const std::string* className, const std::string* file);
+  static const Origin* InternOrigin(const NodeClass* nodeClass, const std::string* file);
   const Origin* origin_ = nullptr;
   Vec2 position_{0, 0};
 };

@@ -43,13 +43,19 @@ NodeClass::NodeClass(const char* name, NodeClassDoc doc)
 }
 
 bool NodeClass::ReadsMember(const std::string& key) const {
-  for (const char* common : {"node", "id", "name", "position", "slots"}) {
+  for (const char* common : kEntryMembers) {
     if (key == common) return true;
   }
   for (const NodeClassDoc::PayloadKey& payload : doc_.payload) {
     if (key == payload.key) return true;
   }
   return false;
+}
+
+std::vector<std::string> NodeClass::MemberNames() const {
+  std::vector<std::string> names(std::begin(kEntryMembers), std::end(kEntryMembers));
+  for (const NodeClassDoc::PayloadKey& payload : doc_.payload) names.push_back(payload.key);
+  return names;
 }
 
 NodeClassRegistry& NodeClassRegistry::Get() {

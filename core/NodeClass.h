@@ -51,8 +51,12 @@ class NodeClass {
 
   const std::string& GetName() const { return name_; }
   const NodeClassDoc& GetDoc() const { return doc_; }
+  // The members an entry of any class may have besides its payload.
+  static constexpr const char* kEntryMembers[] = {"node", "id", "name", "position", "slots"};
   // Whether an entry of this class reads the member `key`.
   bool ReadsMember(const std::string& key) const;
+  // Every member an entry of this class reads.
+  std::vector<std::string> MemberNames() const;
   // Whether any slot of the class must be set in a document.
   bool HasSlotsToBeSet() const { return hasSlotsToBeSet_; }
   // A new node in its default state; the caller owns it.

@@ -410,7 +410,7 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
   const NodeClass* nodeClass = NodeClassRegistry::Get().Find(typeName);
   if (!nodeClass) {
     const std::string suggestion = DidYouMean(typeName, NodeClassRegistry::Get().GetNames());
-    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReportEntry"),
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeEntry"),
                   "Node %d: skipped, unknown node type '%s'.%s", nodeId, typeName.c_str(), suggestion.c_str());
     skippedIds.insert(nodeId);
     return;
@@ -419,7 +419,7 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
   auto payload = payloads.find(index);
   currentPayload = payload == payloads.end() ? nullptr : &payload->second;
   Node* node = nodeClass->Create();
-  node->SetOrigin(&nodeClass->GetName(), nodeId, file);
+  node->SetOrigin(nodeClass, nodeId, file);
   LogSubjectScope nodeSubject(nullptr, node);
   nodeSubject.SetEntry(static_cast<int64_t>(index));
   if (earlier) {
@@ -463,14 +463,8 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
   RecordTargets(entry, index, nodeId, node);
 }
 
-void JSONDeserializer::ReportUnsetSlots(const Value* slots, Node* node, size_t index) {
-  // Entries of one class often follow one another: the last class found
-  // answers most of them without a lookup.
-  if (node->GetClassName() != lastClassName) {
-    lastClassName = node->GetClassName();
-    lastClass = lastClassName ? NodeClassRegistry::Get().Find(*lastClassName) : nullptr;
-  }
-  const NodeClass* nodeClass = lastClass;
+void JSONDeserializer::ReportUnsetSlots(const Value* slots, Node* node, size_t index) const {
+  const NodeClass* nodeClass = node->GetNodeClass();
   if (!nodeClass || !nodeClass->HasSlotsToBeSet()) return;
   const NodeClassDoc& doc = nodeClass->GetDoc();
   auto isSet = [&](const std::string& name) { return slots && JsonMember(*slots, name.c_str()); };
@@ -498,10 +492,8 @@ void JSONDeserializer::ReportUnknownMembers(const Value& entry, const NodeClass&
   for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member) {
     const std::string key(member->name.GetString(), member->name.GetStringLength());
     if (nodeClass.ReadsMember(key)) continue;
-    std::vector<std::string> known = {"node", "id", "name", "position", "slots"};
-    for (const NodeClassDoc::PayloadKey& payload : nodeClass.GetDoc().payload) known.push_back(payload.key);
     // Close to a member it reads, it is a misspelling whose data is lost.
-    const std::string nearest = NearestName(key, known);
+    const std::string nearest = NearestName(key, nodeClass.MemberNames());
     if (nearest.empty()) {
       Logger::Print(LogLevel::Warning, LOG_PREFIX(L"JSONDeserializer::ReportUnknownMembers"),
                     "Node %d: ignored member '%s', which a %s does not read.", id, key.c_str(),

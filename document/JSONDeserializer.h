@@ -57,10 +57,10 @@ class JSONDeserializer {
   // Connects the slots of every entry, in `order`.
   void ConnectEntries(const rapidjson::Value& nodes, const std::vector<size_t>& order);
   void ConnectSlots(const rapidjson::Value& entry, size_t index);
+  // Warns of the slots a node's class wants set that the entry leaves out.
+  void ReportUnsetSlots(const rapidjson::Value* slots, Node* node, size_t index) const;
   // Warns of members an entry of the class would never read, such as a
   // misspelt payload key.
-  // Warns of the slots a node's class wants set that the entry leaves out.
-  void ReportUnsetSlots(const rapidjson::Value* slots, Node* node, size_t index);
   void ReportUnknownMembers(const rapidjson::Value& entry, const NodeClass& nodeClass, int32_t id) const;
   void ApplyPayload(const std::string& typeName, const rapidjson::Value& entry, Node* node, int32_t id);
   void SetSlot(const rapidjson::Value& value, Slot* slot, const std::string& key, int32_t id);
@@ -90,8 +90,6 @@ class JSONDeserializer {
   std::unordered_set<int32_t> skippedIds;
   Document* document = nullptr;
   const std::string* file = nullptr;
-  const std::string* lastClassName = nullptr;
-  const NodeClass* lastClass = nullptr;
   bool nodesRead = false;
   // A payload cannot claim more numbers than the whole text could hold.
   size_t textLength = 0;

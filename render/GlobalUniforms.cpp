@@ -6,8 +6,9 @@
 
 namespace {
 
-#define GLOBAL(id, field, type) \
-  { #field, id, NodeType::type, static_cast < int32_t>(offsetof(GlobalUniforms, field)) }
+// clang-format off
+#define GLOBAL(id, field, type) {#field, id, NodeType::type, static_cast<int32_t>(offsetof(GlobalUniforms, field))}
+// clang-format on
 
 const GlobalUniformEntry kRows[] = {
     GLOBAL(0, gTime, Float),

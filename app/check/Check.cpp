@@ -12,7 +12,6 @@
 #include "core/Document.h"
 #include "core/Logger.h"
 #include "platform/Audio.h"
-#include "platform/Text.h"
 #include "platform/Window.h"
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
@@ -46,7 +45,7 @@ void CheckDocument(const wchar_t* path, bool isProduction) {
   BringUpToDate(document.get());
   if (!isProduction) return;
   LintDocument(document.get());
-  LogSubjectScope subject(InternFileName(platform::ToUtf8(path)), document.get());
+  LogSubjectScope subject(nullptr, document.get());
   ReadTempo(document.get());  // says which tempo it plays at when it has no properties
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/Logger.h"
 #include "core/Node.h"
+#include "core/NodeClass.h"
 #include "platform/Text.h"
 
 namespace {
@@ -40,7 +41,7 @@ void FindingCollector::OnLog(FindingCollector* self, LogRecord record) {
       if (node->GetFile()) file = node->GetFile();
       if (node->IsFromDocument()) {
         finding.nodeId = node->GetDocumentId();
-        finding.nodeType = *node->GetClassName();
+        finding.nodeType = node->GetNodeClass()->GetName();
         finding.nodeName = node->GetName();
       }
     }

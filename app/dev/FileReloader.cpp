@@ -88,7 +88,6 @@ void FileReloader::ReloadStub(const std::string& path) {
   const std::string name = path.substr(files_.shaderFolder.size(), nameLength);
   Logger::Print(LogLevel::Info, LOG_PREFIX(L"FileReloader::ReloadStub"), "Stub \"%s\" changed.", name.c_str());
   untakenTexts_[name] = text.get();
-  stubPaths_[name] = path;
   TryChangedStubs(path);
 }
 
@@ -96,16 +95,16 @@ void FileReloader::TryChangedStubs(const std::string& triggeringPath) {
   std::map<std::string, std::string> builtTexts;
   for (const auto& [name, text] : untakenTexts_) {
     if (stubLibrary->HasStub(name)) builtTexts[name] = *stubLibrary->GetStub(name)->source.DefaultNode().GetValue();
-    errors_.ReadingAgain(stubPaths_[name]);
+    errors_.ReadingAgain(files_.shaderFolder + name + kStubExtension);
   }
   errors_.ReadingAgain(triggeringPath);
-  const uint64_t errorsBefore = errors_.ErrorsSeen();
+  const uint64_t errorsBefore = Logger::ErrorCount();
   for (const auto& [name, text] : untakenTexts_) stubLibrary->AddStub(name, text);
   // Every pass built from the stubs rebuilds now, not when it next draws: a
   // pass that had not drawn since a good edit would otherwise fall back on
   // its first program after a broken one.
   for (const auto& entry : untakenTexts_) stubLibrary->RebuildPassesOf(entry.first);
-  if (errors_.ErrorsSeen() == errorsBefore) {
+  if (Logger::ErrorCount() == errorsBefore) {
     untakenTexts_.clear();
     return;
   }

@@ -56,10 +56,8 @@ class FileReloader {
   platform::FileWatcher watcher_;
   std::vector<std::string> missingFolders_;
   std::unique_ptr<Document> document_;
-  // By stub name: the text of its file that has not built yet, and where
-  // the file is.
+  // By stub name: the text of its file that has not built yet.
   std::map<std::string, std::string> untakenTexts_;
-  std::map<std::string, std::string> stubPaths_;
 };
 
 // The folder of `path` as the watcher names it: as given, with "/" after

@@ -11,7 +11,6 @@ HeldErrors::~HeldErrors() { Logger::RemoveSink(LogSink::Bind<HeldErrors, &HeldEr
 
 void HeldErrors::OnLog(HeldErrors* self, LogRecord record) {
   if (record.level != LogLevel::Error) return;
-  ++self->errorsSeen_;
   for (const HeldError& held : self->errors_) {
     if (held.file == self->file_) return;
   }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,9 +31,6 @@ class HeldErrors {
     HeldErrors& errors_;
     std::string previous_;
   };
-  // How many errors were logged so far, held or not: tells whether an
-  // attempt logged one.
-  uint64_t ErrorsSeen() const { return errorsSeen_; }
   // The newest, as logged; empty when none holds.
   std::string Newest() const;
   // Oldest first, without the log prefix, which names our function and not
@@ -50,5 +46,4 @@ class HeldErrors {
   };
   std::vector<HeldError> errors_;
   std::string file_;
-  uint64_t errorsSeen_ = 0;
 };
