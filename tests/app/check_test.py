@@ -103,6 +103,8 @@ CASES = {
     "a misspelt slot": (mutate(lambda d: entry(d, 6)["slots"].update({"Skylight Direction": {"default": {
         "x": 0, "y": 1, "z": 0}}})), "error", "unknown-slot", 6, "did you mean 'Skylight direction'?",
         "/nodes/5/slots/Skylight Direction"),
+    "a drawable drawn no time": (mutate(lambda d: entry(d, 8)["slots"].update(Instances={"default": 0})),
+                                 "warning", "drawable-without-instances", 8, "drawn no time at all", ""),
     "a camera whose near distance is past its far": (
         mutate(lambda d: entry(d, 7).update(slots={"Near Z": {"default": 10}, "Far Z": {"default": 5}})),
         "error", "camera-depth-range", 7, "must be above 0 and below the far", ""),

@@ -429,6 +429,15 @@ TEST_F(DevSessionTest, AFrameSaveThatFailedShowsUntilASaveWorks) {
   EXPECT_TRUE(session.ErrorLines(200).empty()) << session.ErrorLines(200)[0];
 }
 
+TEST_F(DevSessionTest, AnErrorOnScreenSaysWhereInTheDocumentItIs) {
+  DevSession& session = StartPausedAt(20.5f);
+  SaveByRename(folder_ / "demo.qmx", document_.substr(0, document_.size() / 2));
+  Frame();
+  std::string lines;
+  for (const std::string& line : session.ErrorLines(400)) lines += line + " ";
+  EXPECT_NE(lines.find("demo.qmx at line "), std::string::npos) << lines;
+}
+
 TEST_F(DevSessionTest, AReplacedDocumentPlaysOnFromTheSameBeat) {
   DevSession& session = Start();
   Frame(4000);
