@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/Graph.h"
@@ -19,6 +20,10 @@ class Document : public Node {
   // Takes the nodes; `this` among them is skipped.
   void Adopt(const std::vector<Node*>& nodes);
   const std::vector<Node*>& GetOwned() const { return owned_; }
+  // The production's files its entries read payloads from (images, models
+  // and their buffers, stub files), relative to the production's folder.
+  void SetNamedFiles(std::vector<std::string> files) { namedFiles_ = std::move(files); }
+  const std::vector<std::string>& GetNamedFiles() const { return namedFiles_; }
 
   TypedSlot<NodeType::Graph, Graph> graphs;
   TypedSlot<NodeType::Movie, MovieNode> movie;
@@ -26,6 +31,7 @@ class Document : public Node {
 
  private:
   std::vector<Node*> owned_;
+  std::vector<std::string> namedFiles_;
 };
 
 // Deletes the nodes as one change: what their removal tells the survivors is

@@ -21,12 +21,15 @@ struct NodeClassDoc {
     bool mustBeSet = false;
   };
   // The JSON value a payload key holds, for the document schema.
-  enum class Json { Number, Integer, String, Vec3, Vec4, Numbers, Indices, SplineKeys };
+  enum class Json { Number, Integer, String, Vec3, Vec4, Numbers, Indices, SplineKeys, NameOrIndex };
   struct PayloadKey {
     const char* key;
     Json json;
     const char* layout;  // the JSON value and what it means
     bool required = false;
+    // A key that stands in for the required ones: the payload is read from
+    // a file instead of the entry.
+    bool instead = false;
   };
   const char* summary = "";
   std::vector<SlotLine> slots;

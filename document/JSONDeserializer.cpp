@@ -381,6 +381,7 @@ JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading readi
   // Nothing could ever reach nodes without a document, so they go at once.
   if (document) {
     document->Adopt(createdNodes);
+    document->SetNamedFiles(std::move(namedFiles));
   } else {
     DeleteNodes(createdNodes);
   }
@@ -533,6 +534,7 @@ void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& en
   } else if (typeName == "Document") {
     document = static_cast<Document*>(node);
   } else if (typeName == "Stub") {
+    if (DeserializeStubFile(entry, static_cast<StubNode*>(node), id)) return;
     const Value* source = JsonMember(entry, "source");
     if (!source || !source->IsString()) {
       ReportEntry(0, id, true, "has no string member", "source");

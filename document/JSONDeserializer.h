@@ -32,6 +32,8 @@ enum class ConnectingOrder { kDependencyFirst, kAsListed };
 // Turns one document text into live nodes: all nodes and their payloads
 // first, then slot defaults and connections, so references may point
 // forward. Lives only for one load; the nodes outlive it.
+class StubNode;
+
 class JSONDeserializer {
  public:
   // `file` names the document in messages and in its nodes' origins; it
@@ -68,6 +70,15 @@ class JSONDeserializer {
   void DeserializeTextureNode(const rapidjson::Value& entry, Node* node, int32_t id);
   void DeserializeMeshNode(const rapidjson::Value& entry, Node* node, int32_t id);
   void DeserializeSplineNode(const rapidjson::Value& entry, Node* node, int32_t id);
+  // Payloads read from a file the entry names ("file"); false when it names none.
+  bool DeserializeTextureFile(const rapidjson::Value& entry, Node* node, int32_t id);
+  bool DeserializeMeshFile(const rapidjson::Value& entry, Node* node, int32_t id);
+  bool DeserializeStubFile(const rapidjson::Value& entry, StubNode* stub, int32_t id);
+  // Reads a file of the production, remembering its name for the document;
+  // a failure is logged as the node's, naming the file.
+  bool ReadNamedFile(const std::string& name, int32_t id, std::vector<uint8_t>* bytes);
+  void UploadMesh(Node* node, uint32_t mask, int32_t vertexCount, const std::vector<float>& vertices,
+                  int32_t indexCount, const std::vector<uint32_t>& indices);
 
   // By entry index; the entry being read has `currentPayload`, or null when
   // its payload members are in the tree.
@@ -90,6 +101,9 @@ class JSONDeserializer {
   std::unordered_set<int32_t> skippedIds;
   Document* document = nullptr;
   const std::string* file = nullptr;
+  // Every file of the production the entries named, each once, in the order
+  // first named; the document keeps them.
+  std::vector<std::string> namedFiles;
   bool nodesRead = false;
   // A payload cannot claim more numbers than the whole text could hold.
   size_t textLength = 0;

@@ -3,22 +3,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "core/Logger.h"
+#include "core/ProductionFile.h"
 #include "core/ValueNode.h"
 #include "document/Base64.h"
 #include "document/EnumMapper.h"
+#include "document/ImageFile.h"
 #include "document/JSONDeserializer.h"
 #include "document/JsonMember.h"
+#include "document/ModelFile.h"
 #include "document/PayloadSplitter.h"
 #include "render/Mesh.h"
 #include "render/OpenGLAPI.h"
 #include "render/ResourceManager.h"
 #include "scene/MeshNode.h"
+#include "shaders/StubNode.h"
 
 using rapidjson::Value;
 
@@ -78,6 +83,7 @@ NumberList<T> TakeNumbers(std::optional<NumberList<T>>* decoded, const Value& ar
 }  // namespace
 
 void JSONDeserializer::DeserializeTextureNode(const Value& entry, Node* node, int32_t id) {
+  if (DeserializeTextureFile(entry, node, id)) return;
   int32_t width, height;
   if (!ReadInt(entry, "width", id, &width) || !ReadInt(entry, "height", id, &height)) return;
   const Value* type = ReadMember(entry, "type", id, &Value::IsString, "string");
@@ -126,6 +132,7 @@ void JSONDeserializer::DeserializeTextureNode(const Value& entry, Node* node, in
 }
 
 void JSONDeserializer::DeserializeMeshNode(const Value& entry, Node* node, int32_t id) {
+  if (DeserializeMeshFile(entry, node, id)) return;
   int32_t mask, vertexCount;
   if (!ReadInt(entry, "format", id, &mask) || !ReadInt(entry, "vertexcount", id, &vertexCount)) return;
   const Value* vertices = ReadMember(entry, "vertices", id, &Value::IsArray, "array");
@@ -185,15 +192,160 @@ void JSONDeserializer::DeserializeMeshNode(const Value& entry, Node* node, int32
                     vertexCount);
     }
   }
+  UploadMesh(node, static_cast<uint32_t>(mask), vertexCount, vertexData, indexCount, indexData);
+}
+
+void JSONDeserializer::UploadMesh(Node* node, uint32_t mask, int32_t vertexCount, const std::vector<float>& vertices,
+                                  int32_t indexCount, const std::vector<uint32_t>& indices) {
   Mesh* mesh = resourceManager->CreateMesh();
   try {
-    mesh->SetVertexFormat(format, vertexCount);
-    mesh->UploadVertices(vertexData.data());
+    mesh->SetVertexFormat(resourceManager->GetVertexFormat(mask), vertexCount);
+    mesh->UploadVertices(vertices.data());
     mesh->SetIndexCount(indexCount);
-    mesh->UploadIndices(indexData.data());
+    mesh->UploadIndices(indices.data());
   } catch (const std::bad_alloc&) {
     resourceManager->DeleteMesh(mesh);
     throw;
   }
   static_cast<MeshNode*>(node)->SetMesh(mesh);
+}
+
+namespace {
+
+// The member naming a payload file, or null when the payload is the entry's.
+const Value* FileMember(const Value& entry) { return JsonMember(entry, "file"); }
+
+void ReportFile(int32_t id, const std::string& name, const std::string& reason) {
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReadPayloadFile"),
+                "Node %d: payload skipped, file '%s': %s.", id, name.c_str(), reason.c_str());
+}
+
+// Embedded payload keys beside "file" would be lost without a word.
+void ReportKeysBesideFile(const Value& entry, int32_t id, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    if (!JsonMember(entry, key)) continue;
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"JSONDeserializer::ReadPayloadFile"),
+                  "Node %d: ignored member '%s': the payload comes from 'file'.", id, key);
+  }
+}
+
+bool ReadSelection(const Value& entry, int32_t id, ModelSelection* selection) {
+  const Value* mesh = JsonMember(entry, "mesh");
+  if (!mesh) return true;
+  if (mesh->IsString()) {
+    selection->by = ModelSelection::By::kName;
+    selection->name.assign(mesh->GetString(), mesh->GetStringLength());
+    return true;
+  }
+  if (mesh->IsInt64()) {
+    selection->by = ModelSelection::By::kIndex;
+    selection->index = mesh->GetInt64();
+    return true;
+  }
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReadPayloadFile"),
+                "Node %d: payload skipped, member 'mesh' is neither a name nor a number.", id);
+  return false;
+}
+
+}  // namespace
+
+bool JSONDeserializer::ReadNamedFile(const std::string& name, int32_t id, std::vector<uint8_t>* bytes) {
+  if (std::find(namedFiles.begin(), namedFiles.end(), name) == namedFiles.end()) namedFiles.push_back(name);
+  std::string reason;
+  if (ProductionFile::Read(name, bytes, &reason)) return true;
+  ReportFile(id, name, reason);
+  return false;
+}
+
+bool JSONDeserializer::DeserializeTextureFile(const Value& entry, Node* node, int32_t id) {
+  const Value* fileMember = FileMember(entry);
+  if (!fileMember) return false;
+  if (!ReadMember(entry, "file", id, &Value::IsString, "string") || !HasGpu(id)) return true;
+  ReportKeysBesideFile(entry, id, {"width", "height", "base64"});
+  int32_t format = kImageNaturalFormat;
+  if (const Value* type = JsonMember(entry, "type")) {
+    const std::string typeName = type->IsString() ? std::string(type->GetString(), type->GetStringLength()) : "";
+    format = kTextureFormatNames.GetEnumFromString(typeName);
+    if (format < 0) {
+      Logger::Print(LogLevel::Error, L"[JSONDeserializer::DeserializeTextureNode():172]: ", "Unknown texture type: %s",
+                    typeName.c_str());
+      return true;
+    }
+  }
+  const std::string name(fileMember->GetString(), fileMember->GetStringLength());
+  std::vector<uint8_t> bytes;
+  if (!ReadNamedFile(name, id, &bytes)) return true;
+  std::string reason;
+  if (IsModelFileName(name)) {
+    ModelSelection selection;
+    if (!ReadSelection(entry, id, &selection)) return true;
+    std::vector<uint8_t> image;
+    auto read = [&](const std::string& other, std::vector<uint8_t>* out, std::string* why) {
+      if (std::find(namedFiles.begin(), namedFiles.end(), other) == namedFiles.end()) namedFiles.push_back(other);
+      return ProductionFile::Read(other, out, why);
+    };
+    if (!ImportModelImage(name, bytes, selection, read, &image, &reason)) {
+      ReportFile(id, name, reason);
+      return true;
+    }
+    bytes = std::move(image);
+  }
+  DecodedImage image;
+  if (!DecodeImageFile(bytes.data(), bytes.size(), format, openGLAPI->GetMaxTextureSize(), &image, &reason)) {
+    ReportFile(id, name, reason);
+    return true;
+  }
+  if (!TextureSizeAllowed(image.width, image.height, TextureBytesPerPixel(image.format), id)) return true;
+  Texture* texture =
+      resourceManager->CreateTextureFromData(image.width, image.height, image.format, std::move(image.pixels));
+  static_cast<TextureNode*>(node)->SetValue(texture);
+  return true;
+}
+
+bool JSONDeserializer::DeserializeMeshFile(const Value& entry, Node* node, int32_t id) {
+  const Value* fileMember = FileMember(entry);
+  if (!fileMember) return false;
+  if (!ReadMember(entry, "file", id, &Value::IsString, "string") || !HasGpu(id)) return true;
+  ReportKeysBesideFile(entry, id, {"format", "vertexcount", "vertices", "indexcount", "indices"});
+  const std::string name(fileMember->GetString(), fileMember->GetStringLength());
+  ModelSelection selection;
+  if (!ReadSelection(entry, id, &selection)) return true;
+  if (!IsModelFileName(name)) {
+    ReportFile(id, name, "a mesh is read from a \".gltf\", \".glb\" or \".obj\" file");
+    return true;
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadNamedFile(name, id, &bytes)) return true;
+  auto read = [&](const std::string& other, std::vector<uint8_t>* out, std::string* why) {
+    if (std::find(namedFiles.begin(), namedFiles.end(), other) == namedFiles.end()) namedFiles.push_back(other);
+    return ProductionFile::Read(other, out, why);
+  };
+  ImportedMesh mesh;
+  std::string reason;
+  if (!ImportModelMesh(name, bytes, selection, read, &mesh, &reason)) {
+    ReportFile(id, name, reason);
+    return true;
+  }
+  if (mesh.VertexCount() > static_cast<size_t>(INT32_MAX / kImportedVertexFloats) ||
+      mesh.indices.size() > static_cast<size_t>(INT32_MAX)) {
+    ReportFile(id, name, "it holds more vertices or indices than a mesh may have");
+    return true;
+  }
+  UploadMesh(node, kImportedVertexFormat, static_cast<int32_t>(mesh.VertexCount()), mesh.vertices,
+             static_cast<int32_t>(mesh.indices.size()), mesh.indices);
+  return true;
+}
+
+bool JSONDeserializer::DeserializeStubFile(const Value& entry, StubNode* stub, int32_t id) {
+  const Value* fileMember = FileMember(entry);
+  if (!fileMember) return false;
+  if (!ReadMember(entry, "file", id, &Value::IsString, "string")) return true;
+  ReportKeysBesideFile(entry, id, {"source"});
+  const std::string name(fileMember->GetString(), fileMember->GetStringLength());
+  std::vector<uint8_t> bytes;
+  if (!ReadNamedFile(name, id, &bytes)) return true;
+  stub->source.DefaultNode().SetValue(std::string(bytes.begin(), bytes.end()));
+  // Analysed now, so the second pass finds the parameter slots by name.
+  stub->Update();
+  return true;
 }

@@ -36,6 +36,8 @@ std::vector<Tap> Taps(int32_t from, int32_t to) {
   return taps;
 }
 
+}  // namespace
+
 float HalfToFloat(uint16_t half) {
   constexpr uint32_t kExponentMask = 0x1Fu << 23;
   constexpr uint32_t kRebias = (127u - 15u) << 23;
@@ -57,7 +59,6 @@ float HalfToFloat(uint16_t half) {
   return (half & 0x8000u) ? -value : value;
 }
 
-// Truncates toward zero, as the software renderer writes halves.
 uint16_t FloatToHalf(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
@@ -75,6 +76,8 @@ uint16_t FloatToHalf(float value) {
   std::memcpy(&magnitudeBits, &magnitude, sizeof magnitudeBits);
   return static_cast<uint16_t>(sign | ((magnitudeBits >> 13) - ((127u - 15u) << 10)));
 }
+
+namespace {
 
 // Reading and writing one channel of each format as a float.
 struct Unorm16 {

@@ -17,3 +17,8 @@ int32_t NextMipSize(int32_t size);
 // Fills `next` (NextMipSize of both sides) from `level` (width x height
 // texels of `format`, four channels in any order).
 void MakeNextMipLevel(int32_t format, const uint8_t* level, int32_t width, int32_t height, std::vector<uint8_t>& next);
+
+// Half floats as the RGBA16F format holds them. Truncates toward zero, as
+// the software renderer writes halves.
+float HalfToFloat(uint16_t half);
+uint16_t FloatToHalf(float value);

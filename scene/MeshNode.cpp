@@ -16,8 +16,8 @@ StaticMeshNode::~StaticMeshNode() {
 
 static NodeClassOf<StaticMeshNode> NodeClass_StaticMeshNode(
     "Static Mesh",
-    {"Geometry held in the document: triangles of interleaved vertices. Seen from outside, a triangle's corners "
-     "turn clockwise.",
+    {"Geometry held in the document, or read from a model file: triangles of interleaved vertices. Seen from "
+     "outside, a triangle's corners turn clockwise.",
      {},
      {{"format", NodeClassDoc::Json::Integer,
        "integer: the vertex format mask; bit 0 position (3 floats, aPosition), bit 1 texture coordinate (2 floats, "
@@ -30,7 +30,15 @@ static NodeClassOf<StaticMeshNode> NodeClass_StaticMeshNode(
       {"indexcount", NodeClassDoc::Json::Integer, "integer: the number of indices; needed with \"indices\""},
       {"indices", NodeClassDoc::Json::Indices,
        "array of unsigned integers: three per triangle; without it the vertices are drawn in order, three a "
-       "triangle"}}});
+       "triangle"},
+      {"file", NodeClassDoc::Json::String,
+       "string: a model file of the production (\".gltf\" with its buffers, \".glb\" or \".obj\"), by its path from "
+       "the production's folder with '/' between folders; read as format 15, with normals and tangents made where "
+       "the file has none and its anticlockwise faces turned",
+       false, true},
+      {"mesh", NodeClassDoc::Json::NameOrIndex,
+       "string or integer, with \"file\": the glTF node or mesh, or OBJ object or group, of that name, or the mesh "
+       "(OBJ object) of that number from 0; without it the file's whole scene is merged, node transforms applied"}}});
 
 namespace {
 
@@ -47,7 +55,7 @@ class LoadedTextureNode : public TextureNode {
 
 static NodeClassOf<LoadedTextureNode> NodeClass_TextureNode(
     "Texture",
-    {"A 2D image held in the document, repeating, with mipmaps.",
+    {"A 2D image held in the document or read from an image file, repeating, with mipmaps.",
      {},
      {{"width", NodeClassDoc::Json::Integer, "integer: width in pixels", true},
       {"height", NodeClassDoc::Json::Integer, "integer: height in pixels", true},
@@ -57,4 +65,13 @@ static NodeClassOf<LoadedTextureNode> NodeClass_TextureNode(
        true},
       {"base64", NodeClassDoc::Json::String,
        "string: the pixel bytes in standard Base64 without line breaks; rows packed, the bottom row (v = 0) first",
-       true}}});
+       true},
+      {"file", NodeClassDoc::Json::String,
+       "string: a PNG (8 or 16 bits a channel, any colour type) or JPEG file of the production, by its path from the "
+       "production's folder with '/' between folders; or a model file (\".gltf\", \".glb\", \".obj\"), whose base "
+       "colour image (glTF baseColorTexture, OBJ map_Kd) is read. \"type\" is then optional: without it a 16-bit "
+       "PNG is RGBA16 and any other image RGBA8. The file's top row is the texture's top (v = 1)",
+       false, true},
+      {"mesh", NodeClassDoc::Json::NameOrIndex,
+       "string or integer, with a model \"file\": whose material's image, as a Static Mesh's \"mesh\" picks; without "
+       "it the first material of the file"}}});

@@ -142,9 +142,16 @@ void WriteNodeTypes(std::ostringstream& out) {
     }
     if (!doc.payload.empty()) {
       out << "| payload key | | |\n|---|---|---|\n";
+      std::string instead;
       for (const NodeClassDoc::PayloadKey& key : doc.payload) {
-        out << "| `\"" << key.key << "\"` | " << (key.required ? "required" : "optional") << " | "
-            << Escaped(key.layout) << " |\n";
+        if (key.instead) instead = key.key;
+      }
+      for (const NodeClassDoc::PayloadKey& key : doc.payload) {
+        const std::string need = key.required
+                                     ? (instead.empty() ? "required" : "required without `\"" + instead + "\"`")
+                                 : key.instead ? "instead of those required"
+                                               : "optional";
+        out << "| `\"" << key.key << "\"` | " << need << " | " << Escaped(key.layout) << " |\n";
       }
       out << "\n";
     }
@@ -208,6 +215,7 @@ std::string PayloadSchema(NodeClassDoc::Json json) {
     case Json::Numbers: return "{\"type\": \"array\", \"items\": {\"type\": \"number\"}}";
     case Json::Indices: return "{\"type\": \"array\", \"items\": {\"type\": \"integer\", \"minimum\": 0}}";
     case Json::SplineKeys: return "{\"type\": \"array\", \"items\": {\"$ref\": \"#/$defs/splineKey\"}}";
+    case Json::NameOrIndex: return "{\"type\": [\"string\", \"integer\"]}";
   }
   return "{}";
 }
@@ -293,13 +301,18 @@ std::string DocumentSchema() {
       out << (s ? ", " : "") << "\"" << slots[s].name << "\": " << SlotSchema(slots[s]);
     // A stub's slots come from its own text.
     out << "}" << (doc.everySlotMustBeSet ? "" : ", \"additionalProperties\": false") << "}";
-    std::string required;
+    std::string required, instead;
     for (const NodeClassDoc::PayloadKey& key : doc.payload) {
       out << ", \"" << key.key << "\": " << PayloadSchema(key.json);
       if (key.required) required += std::string(required.empty() ? "" : ", ") + "\"" + key.key + "\"";
+      if (key.instead) instead = key.key;
     }
     out << "}";
-    if (!required.empty()) out << ", \"required\": [" << required << "]";
+    if (!instead.empty()) {
+      out << ", \"anyOf\": [{\"required\": [" << required << "]}, {\"required\": [\"" << instead << "\"]}]";
+    } else if (!required.empty()) {
+      out << ", \"required\": [" << required << "]";
+    }
     out << "}}" << (i + 1 < names.size() ? "," : "") << "\n";
   }
   out << "      ],\n"
