@@ -9,6 +9,7 @@
 
 #include "app/BeatClock.h"
 #include "app/Engine.h"
+#include "app/MusicFile.h"
 #include "app/capture/FrameSink.h"
 #include "app/check/DocumentLint.h"
 #include "app/dev/DevSession.h"
@@ -18,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/StopRequest.h"
+#include "platform/Text.h"
 #include "platform/Window.h"
 #include "render/OpenGLAPI.h"
 #include "render/RenderTarget.h"
@@ -27,8 +29,6 @@ namespace {
 
 constexpr int kAudioDevice = 1;
 constexpr int kSampleRate = 44100;
-constexpr const wchar_t* kMusicFile = L"demo.mp3";
-constexpr const char* kMusicPath = "demo.mp3";
 constexpr const wchar_t* kLoadingDocument = L"loading.qmx";
 constexpr const wchar_t* kMainDocument = L"demo.qmx";
 constexpr const wchar_t* kShaderFolder = L"engine/main/";
@@ -55,9 +55,10 @@ platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio) {
     return 0;
   }
   std::string reason;
-  platform::AudioOutput::Stream music = audio.CreateStreamFromFile(kMusicFile, &reason);
+  const std::string file = MusicFileName();
+  platform::AudioOutput::Stream music = audio.CreateStreamFromFile(platform::PathFromUtf8(file).wstring(), &reason);
   if (!music) {
-    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"OpenMusic"), "%s: %s; playing without music.", kMusicPath,
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"OpenMusic"), "%s: %s; playing without music.", file.c_str(),
                   reason.c_str());
   }
   return music;
@@ -67,8 +68,9 @@ platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio) {
 // decoded: better a silent video than one that fails after every frame.
 std::string MusicForVideo() {
   std::string reason;
-  if (platform::CanDecodeMusic(kMusicFile, &reason)) return kMusicPath;
-  Logger::Print(LogLevel::Warning, LOG_PREFIX(L"MusicForVideo"), "%s: %s; the video has no music.", kMusicPath,
+  const std::string file = MusicFileName();
+  if (platform::CanDecodeMusic(platform::PathFromUtf8(file).wstring(), &reason)) return file;
+  Logger::Print(LogLevel::Warning, LOG_PREFIX(L"MusicForVideo"), "%s: %s; the video has no music.", file.c_str(),
                 reason.c_str());
   return {};
 }

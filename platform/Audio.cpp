@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 #include <mpg123.h>
+#include <sndfile.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/File.h"
 #include "platform/Text.h"
@@ -45,7 +47,9 @@ mpg123_handle* OpenDecoder(const std::wstring& path, long frequency, std::string
     return nullptr;
   }
   mpg123_pars* parameters = mpg123_new_pars(nullptr);
-  if (parameters) mpg123_par(parameters, MPG123_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0);
+  // Gapless: an encoder's delay and padding, where its LAME or Xing header
+  // tells them, are not heard, so the first sample plays at beat 0.
+  if (parameters) mpg123_par(parameters, MPG123_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET | MPG123_GAPLESS, 0);
   mpg123_handle* decoder = parameters ? mpg123_parnew(parameters, nullptr, nullptr) : nullptr;
   if (parameters) mpg123_delete_pars(parameters);
   if (!decoder) {
@@ -67,10 +71,198 @@ mpg123_handle* OpenDecoder(const std::wstring& path, long frequency, std::string
 
 }  // namespace
 
+// 16-bit stereo at the device's rate, from any of the music formats.
+class MusicDecoder {
+ public:
+  virtual ~MusicDecoder() = default;
+  // Bytes written to `out`; fewer than asked for at the end of the music.
+  virtual size_t Read(uint8_t* out, size_t bytes) = 0;
+  virtual bool Seek(uint64_t frame) = 0;
+  // The next frame Read hands out.
+  virtual uint64_t Tell() const = 0;
+};
+
+namespace {
+
+class Mp3Decoder : public MusicDecoder {
+ public:
+  explicit Mp3Decoder(mpg123_handle* decoder) : decoder_(decoder) {}
+  ~Mp3Decoder() override {
+    mpg123_close(decoder_);
+    mpg123_delete(decoder_);
+  }
+  size_t Read(uint8_t* out, size_t bytes) override {
+    size_t total = 0;
+    while (total < bytes) {
+      size_t done = 0;
+      int result = mpg123_read(decoder_, out + total, bytes - total, &done);
+      total += done;
+      // The first read only tells the format; the music goes on.
+      if (result == MPG123_NEW_FORMAT) continue;
+      if (result != MPG123_OK || done == 0) break;
+    }
+    return total;
+  }
+  bool Seek(uint64_t frame) override { return mpg123_seek(decoder_, static_cast<off_t>(frame), SEEK_SET) >= 0; }
+  uint64_t Tell() const override {
+    off_t sample = mpg123_tell(decoder_);
+    return sample > 0 ? static_cast<uint64_t>(sample) : 0;
+  }
+
+ private:
+  mpg123_handle* decoder_;
+};
+
+// WAV, FLAC, Ogg Vorbis and Ogg Opus through libsndfile, from a file the
+// platform layer opened (so names in any script open on Windows too), and
+// resampled to the device's rate when the file has another.
+class SoundFileDecoder : public MusicDecoder {
+ public:
+  static std::unique_ptr<SoundFileDecoder> Open(const std::wstring& path, int frequency, std::string* reason);
+  ~SoundFileDecoder() override {
+    if (stream_) SDL_FreeAudioStream(stream_);
+    if (sound_) sf_close(sound_);
+    if (file_) std::fclose(file_);
+  }
+
+  size_t Read(uint8_t* out, size_t bytes) override {
+    size_t done = 0;
+    while (done < bytes) {
+      int got = SDL_AudioStreamGet(stream_, out + done, static_cast<int>(bytes - done));
+      if (got < 0) break;
+      done += static_cast<size_t>(got);
+      if (done >= bytes) break;
+      if (ended_) {
+        if (!flushed_) {
+          SDL_AudioStreamFlush(stream_);
+          flushed_ = true;
+          continue;
+        }
+        break;
+      }
+      Feed();
+    }
+    done -= done % AudioOutput::kSampleBytes;
+    position_ += done / AudioOutput::kSampleBytes;
+    return done;
+  }
+
+  bool Seek(uint64_t frame) override {
+    const auto fileFrame = static_cast<sf_count_t>(static_cast<double>(frame) * info_.samplerate / frequency_);
+    SDL_AudioStreamClear(stream_);
+    ended_ = flushed_ = false;
+    if (fileFrame >= info_.frames) {
+      ended_ = true;
+    } else if (sf_seek(sound_, fileFrame, SEEK_SET) < 0) {
+      return false;
+    }
+    position_ = frame;
+    return true;
+  }
+
+  uint64_t Tell() const override { return position_; }
+
+ private:
+  static constexpr sf_count_t kFeedFrames = 4096;
+
+  // Takes the next frames of the file, as stereo floats, into the stream.
+  void Feed() {
+    std::vector<float> frames(static_cast<size_t>(kFeedFrames) * static_cast<size_t>(info_.channels));
+    const sf_count_t got = sf_readf_float(sound_, frames.data(), kFeedFrames);
+    if (got <= 0) {
+      ended_ = true;
+      return;
+    }
+    std::vector<float> stereo(static_cast<size_t>(got) * 2);
+    for (sf_count_t i = 0; i < got; ++i) {
+      const float* frame = &frames[static_cast<size_t>(i) * static_cast<size_t>(info_.channels)];
+      stereo[static_cast<size_t>(i) * 2] = frame[0];
+      stereo[static_cast<size_t>(i) * 2 + 1] = info_.channels > 1 ? frame[1] : frame[0];
+    }
+    if (SDL_AudioStreamPut(stream_, stereo.data(), static_cast<int>(stereo.size() * sizeof(float))) != 0) {
+      ended_ = true;
+    }
+  }
+
+  static sf_count_t Length(void* user) {
+    auto* self = static_cast<SoundFileDecoder*>(user);
+    const auto here = ftello(self->file_);
+    if (fseeko(self->file_, 0, SEEK_END) != 0) return -1;
+    const auto end = ftello(self->file_);
+    fseeko(self->file_, here, SEEK_SET);
+    return end;
+  }
+  static sf_count_t SeekFile(sf_count_t offset, int whence, void* user) {
+    auto* self = static_cast<SoundFileDecoder*>(user);
+    if (fseeko(self->file_, offset, whence) != 0) return -1;
+    return ftello(self->file_);
+  }
+  static sf_count_t ReadFile(void* out, sf_count_t count, void* user) {
+    return static_cast<sf_count_t>(
+        std::fread(out, 1, static_cast<size_t>(count), static_cast<SoundFileDecoder*>(user)->file_));
+  }
+  static sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
+  static sf_count_t TellFile(void* user) { return ftello(static_cast<SoundFileDecoder*>(user)->file_); }
+
+  FILE* file_ = nullptr;
+  SNDFILE* sound_ = nullptr;
+  SF_INFO info_{};
+  SDL_AudioStream* stream_ = nullptr;
+  int frequency_ = 0;
+  uint64_t position_ = 0;
+  bool ended_ = false;
+  bool flushed_ = false;
+};
+
+std::unique_ptr<SoundFileDecoder> SoundFileDecoder::Open(const std::wstring& path, int frequency, std::string* reason) {
+  auto decoder = std::make_unique<SoundFileDecoder>();
+  decoder->frequency_ = frequency;
+  decoder->file_ = OpenFileForRead(path);
+  if (!decoder->file_) {
+    SetReason(reason, std::string("cannot open it: ") + std::strerror(errno));
+    return nullptr;
+  }
+  static SF_VIRTUAL_IO io = {&Length, &SeekFile, &ReadFile, &Write, &TellFile};
+  decoder->sound_ = sf_open_virtual(&io, SFM_READ, &decoder->info_, decoder.get());
+  if (!decoder->sound_) return nullptr;
+  // MP3 stays with mpg123, which the player has always decoded it with.
+  if ((decoder->info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) return nullptr;
+  if (decoder->info_.channels < 1 || decoder->info_.samplerate < 1 || decoder->info_.frames <= 0) {
+    SetReason(reason, "it holds no sound");
+    return nullptr;
+  }
+  decoder->stream_ = SDL_NewAudioStream(AUDIO_F32SYS, 2, decoder->info_.samplerate, AUDIO_S16SYS, 2, frequency);
+  if (!decoder->stream_) {
+    SetReason(reason, std::string("its sample rate cannot be converted: ") + SDL_GetError());
+    return nullptr;
+  }
+  return decoder;
+}
+
+// The decoder for whichever format the file holds, whatever its name.
+std::unique_ptr<MusicDecoder> OpenMusicDecoder(const std::wstring& path, int frequency, std::string* reason) {
+  std::string soundFileReason;
+  if (auto decoder = SoundFileDecoder::Open(path, frequency, &soundFileReason)) return decoder;
+  if (!soundFileReason.empty()) {
+    SetReason(reason, soundFileReason);
+    return nullptr;
+  }
+  mpg123_handle* mp3 = OpenDecoder(path, frequency, reason);
+  if (!mp3) {
+    if (reason && *reason == "it is not MP3 audio the player can decode") {
+      *reason = "it is not audio the player can decode (MP3, Ogg Vorbis, Opus, FLAC or WAV)";
+    }
+    return nullptr;
+  }
+  return std::make_unique<Mp3Decoder>(mp3);
+}
+
+}  // namespace
+
 struct AudioOutput::Impl {
   SDL_AudioDeviceID device = 0;
   int frequency = 0;
-  mpg123_handle* decoder = nullptr;
+  std::unique_ptr<MusicDecoder> decoder;
   bool playing = false;
   uint64_t bytesPlayed = 0;
 
@@ -81,19 +273,14 @@ struct AudioOutput::Impl {
   void Fill(Uint8* out, size_t length) {
     size_t done = 0;
     if (playing && decoder) {
-      int result = mpg123_read(decoder, out, length, &done);
-      if (result != MPG123_OK && result != MPG123_NEW_FORMAT) playing = false;
+      done = decoder->Read(out, length);
+      if (done < length) playing = false;
       bytesPlayed += done;
     }
     std::memset(out + done, 0, length - done);
   }
 
-  void CloseDecoder() {
-    if (!decoder) return;
-    mpg123_close(decoder);
-    mpg123_delete(decoder);
-    decoder = nullptr;
-  }
+  void CloseDecoder() { decoder.reset(); }
 };
 
 AudioOutput::AudioOutput() : impl_(std::make_unique<Impl>()) {}
@@ -143,11 +330,10 @@ AudioOutput::Stream AudioOutput::CreateStreamFromFile(const std::wstring& path, 
     SetReason(reason, "there is no audio device to play it on");
     return 0;
   }
-  mpg123_handle* decoder = OpenDecoder(path, impl_->frequency, reason);
+  std::unique_ptr<MusicDecoder> decoder = OpenMusicDecoder(path, impl_->frequency, reason);
   if (!decoder) return 0;
   SDL_LockAudioDevice(impl_->device);
-  impl_->CloseDecoder();
-  impl_->decoder = decoder;
+  impl_->decoder = std::move(decoder);
   impl_->playing = false;
   impl_->bytesPlayed = 0;
   SDL_UnlockAudioDevice(impl_->device);
@@ -162,9 +348,9 @@ uint64_t AudioOutput::SecondsToBytes(Stream stream, double seconds) const {
 bool AudioOutput::SetPosition(Stream stream, uint64_t bytes) {
   if (stream != kTheStream || !impl_->decoder) return false;
   SDL_LockAudioDevice(impl_->device);
-  off_t result = mpg123_seek(impl_->decoder, static_cast<off_t>(bytes / kSampleBytes), SEEK_SET);
+  bool moved = impl_->decoder->Seek(bytes / kSampleBytes);
   SDL_UnlockAudioDevice(impl_->device);
-  return result >= 0;
+  return moved;
 }
 
 bool AudioOutput::Play(Stream stream) {
@@ -187,9 +373,9 @@ bool AudioOutput::Pause(Stream stream) {
 uint64_t AudioOutput::Position(Stream stream) const {
   if (stream != kTheStream || !impl_->decoder) return 0;
   SDL_LockAudioDevice(impl_->device);
-  off_t sample = mpg123_tell(impl_->decoder);
+  uint64_t frame = impl_->decoder->Tell();
   SDL_UnlockAudioDevice(impl_->device);
-  return sample > 0 ? static_cast<uint64_t>(sample) * kSampleBytes : 0;
+  return frame * kSampleBytes;
 }
 
 uint64_t AudioOutput::BytesPlayed(Stream stream) const {
@@ -211,12 +397,21 @@ void AudioOutput::Close() {
 }
 
 bool CanDecodeMusic(const std::wstring& path, std::string* reason) {
-  constexpr long kAnyRate = 44100;
-  mpg123_handle* decoder = OpenDecoder(path, kAnyRate, reason);
-  if (!decoder) return false;
-  mpg123_close(decoder);
-  mpg123_delete(decoder);
-  return true;
+  constexpr int kAnyRate = 44100;
+  return OpenMusicDecoder(path, kAnyRate, reason) != nullptr;
+}
+
+size_t DecodeMusic(const std::wstring& path, int frequency, uint64_t fromFrame, uint8_t* out, size_t bytes,
+                   std::string* reason) {
+  std::unique_ptr<MusicDecoder> decoder = OpenMusicDecoder(path, frequency, reason);
+  if (!decoder || (fromFrame > 0 && !decoder->Seek(fromFrame))) return 0;
+  size_t done = 0;
+  while (done < bytes) {
+    size_t got = decoder->Read(out + done, bytes - done);
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
 }
 
 }  // namespace platform

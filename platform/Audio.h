@@ -12,7 +12,10 @@ struct AudioDevice {
   bool enabled = false;
 };
 
-// Music output: one output device and one decoded MP3 stream, driven the way
+class MusicDecoder;
+
+// Music output: one output device and one decoded music stream (MP3, Ogg
+// Vorbis, Ogg Opus, FLAC or WAV, told apart by their contents), driven the way
 // the player drives a closed audio library (list, open, create, seek, play,
 // release). Decoding and mixing run on the audio thread of SDL.
 class AudioOutput {
@@ -47,7 +50,13 @@ class AudioOutput {
   std::unique_ptr<Impl> impl_;
 };
 
-// Whether `path` holds MP3 audio the player can decode; the reason when not.
+// Whether `path` holds music the player can decode; the reason when not.
 bool CanDecodeMusic(const std::wstring& path, std::string* reason);
+
+// Decodes up to `bytes` of 16-bit stereo at `frequency` from frame
+// `fromFrame` on, as the stream would play them; the bytes written, 0 with
+// the reason on failure. For checks of what is heard, and for tests.
+size_t DecodeMusic(const std::wstring& path, int frequency, uint64_t fromFrame, uint8_t* out, size_t bytes,
+                   std::string* reason);
 
 }  // namespace platform

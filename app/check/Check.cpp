@@ -6,20 +6,20 @@
 #include <vector>
 
 #include "app/Engine.h"
+#include "app/MusicFile.h"
 #include "app/Options.h"
 #include "app/check/DocumentLint.h"
 #include "app/check/Findings.h"
 #include "core/Document.h"
 #include "core/Logger.h"
 #include "platform/Audio.h"
+#include "platform/Text.h"
 #include "platform/Window.h"
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
 
 namespace {
 
-constexpr const wchar_t* kMusicFile = L"demo.mp3";
-constexpr const char* kMusicPath = "demo.mp3";
 constexpr const wchar_t* kShaderFolder = L"engine/main/";
 constexpr int kCheckSize = 64;
 constexpr int kFailure = 1;
@@ -31,8 +31,9 @@ void AnalyseLibraryStubs() {
 
 void CheckMusic() {
   std::string reason;
-  if (platform::CanDecodeMusic(kMusicFile, &reason)) return;
-  LogSubjectScope subject(InternFileName(kMusicPath), nullptr);
+  const std::string file = MusicFileName();
+  if (platform::CanDecodeMusic(platform::PathFromUtf8(file).wstring(), &reason)) return;
+  LogSubjectScope subject(InternFileName(file), nullptr);
   Logger::Print(LogLevel::Warning, LOG_PREFIX(L"Check::Music"), "%s; the production plays without music.",
                 reason.c_str());
 }
