@@ -31,7 +31,9 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wsign-compare"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #endif
 #include <tiny_gltf.h>
 #include <tiny_obj_loader.h>
@@ -775,9 +777,12 @@ bool ImportObj(const ObjModel& model, const ModelSelection& selection, MeshBuild
         builder->indices.push_back(found->second);
         continue;
       }
-      if (index.vertex_index < 0 || static_cast<size_t>(index.vertex_index) >= positions ||
-          static_cast<size_t>(index.texcoord_index + 1) > texCoords + 1 ||
-          static_cast<size_t>(index.normal_index + 1) > normals + 1) {
+      // -1 is "none" for the texture coordinate and the normal.
+      auto outside = [](int number, size_t count, bool optional) {
+        return number < (optional ? -1 : 0) || (number >= 0 && static_cast<size_t>(number) >= count);
+      };
+      if (outside(index.vertex_index, positions, false) || outside(index.texcoord_index, texCoords, true) ||
+          outside(index.normal_index, normals, true)) {
         *reason = "a face names a vertex, texture coordinate or normal the file does not have";
         return false;
       }

@@ -19,6 +19,10 @@ namespace {
 constexpr Uint16 kBufferFrames = 2048;
 constexpr int kChannels = 2;
 constexpr AudioOutput::Stream kTheStream = 1;
+// The sample rates music files are made at; SDL's converter fails on some
+// rates far outside them.
+constexpr int kLowestFileRate = 8000;
+constexpr int kHighestFileRate = 384000;
 
 // Whoever starts the audio subsystem shuts it down again (SDL counts the
 // starts): its device-watching thread must not outlive what needed it and
@@ -227,8 +231,14 @@ std::unique_ptr<SoundFileDecoder> SoundFileDecoder::Open(const std::wstring& pat
   if (!decoder->sound_) return nullptr;
   // MP3 stays with mpg123, which the player has always decoded it with.
   if ((decoder->info_.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) return nullptr;
-  if (decoder->info_.channels < 1 || decoder->info_.samplerate < 1 || decoder->info_.frames <= 0) {
+  if (decoder->info_.channels < 1 || decoder->info_.frames <= 0) {
     SetReason(reason, "it holds no sound");
+    return nullptr;
+  }
+  if (decoder->info_.samplerate < kLowestFileRate || decoder->info_.samplerate > kHighestFileRate) {
+    SetReason(reason, "its sample rate of " + std::to_string(decoder->info_.samplerate) +
+                          " Hz is not one the player converts (" + std::to_string(kLowestFileRate) + " to " +
+                          std::to_string(kHighestFileRate) + ")");
     return nullptr;
   }
   decoder->stream_ = SDL_NewAudioStream(AUDIO_F32SYS, 2, decoder->info_.samplerate, AUDIO_S16SYS, 2, frequency);
