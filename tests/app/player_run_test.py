@@ -203,7 +203,7 @@ def test_music_problems_are_named(folder):
     add_engine(folder)
     write(folder, "demo.qmx", SHORT_DOCUMENT % (240, 1))
     for case, content, reason in (("missing", None, "cannot open it"), ("empty", b"", "it is empty"),
-                                  ("a WAV file", wav_bytes(), "it is not MP3 audio")):
+                                  ("text", b"no music in here\n" * 64, "it is not audio the player can decode")):
         path = os.path.join(folder, "demo.mp3")
         if os.path.exists(path):
             os.remove(path)
@@ -215,6 +215,11 @@ def test_music_problems_are_named(folder):
         check(log.count("demo.mp3: " + reason) == 1 and "; playing without music." in log,
               "music %s: one warning names the file and the reason" % case)
         check("Unable to set up output format" not in log, "music %s: no decoder chatter" % case)
+    # A file is told by what it holds: a WAV named demo.mp3 plays.
+    with open(os.path.join(folder, "demo.mp3"), "wb") as f:
+        f.write(wav_bytes())
+    code, log = run(folder)
+    check(code == 0 and "demo.mp3:" not in log, "music a WAV named demo.mp3: plays, exit %d\n%s" % (code, log[-1000:]))
     # A video without music carries silence, so it joins with shards that have music.
     os.remove(os.path.join(folder, "demo.mp3"))
     code, log = run(folder, "--video", "silent.mp4", "--size", "32x18", "--fps", "10")
