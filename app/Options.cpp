@@ -95,6 +95,8 @@ const char* Usage() {
          "  --check            read the whole production without playing it, build every shader, and\n"
          "                     list every problem found with where it is; exit 1 on errors\n"
          "  --json, --strict   with --check: list as JSON; warnings fail too\n"
+         "  --pack FOLDER OUT  write the production in FOLDER to the new folder OUT with every image,\n"
+         "                     model and stub file its documents name embedded in them\n"
          "  --vsync on|off     wait for the display between frames, or not\n"
          "  --capture DIR      render every frame to DIR/frame-000000.png, no window or sound\n"
          "  --video FILE       render to a video with the music: .mp4, .mkv or .mov (needs ffmpeg,\n"
@@ -133,6 +135,21 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
       options->dev = true;
     } else if (option == "--check") {
       options->check = true;
+    } else if (option == "--pack") {
+      if (i + 2 >= argc) {
+        *error = "--pack needs the production's folder and a new folder to write";
+        return false;
+      }
+      if (!options->folder.empty()) {
+        *error = "one production folder only, not also '" + std::string(argv[i + 1]) + "'";
+        return false;
+      }
+      options->folder = argv[++i];
+      options->packFolder = argv[++i];
+      if (options->packFolder.empty() || options->folder.empty()) {
+        *error = "--pack wants two folder names";
+        return false;
+      }
     } else if (option == "--json") {
       options->checkJson = true;
     } else if (option == "--strict") {
@@ -201,6 +218,11 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
   }
   if (options->check && (options->dev || options->Capturing() || options->windowed || options->loop)) {
     *error = "--check only reads the production; it neither plays nor captures";
+    return false;
+  }
+  if (!options->packFolder.empty() &&
+      (options->check || options->dev || options->Capturing() || options->windowed || options->loop)) {
+    *error = "--pack only writes the packed production; it neither checks, plays nor captures";
     return false;
   }
   if (options->dev && options->Capturing()) {

@@ -35,6 +35,9 @@ struct PlayerOptions {
   bool checkJson = false;
   bool checkStrict = false;
 
+  // Only write a copy of the production, every named file embedded, here.
+  std::string packFolder;
+
   bool Capturing() const { return !captureFolder.empty() || !videoFile.empty() || frameCount; }
 };
 

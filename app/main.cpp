@@ -8,6 +8,7 @@
 #include "app/Options.h"
 #include "app/Player.h"
 #include "app/check/Check.h"
+#include "app/pack/Pack.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorBox.h"
 #include "platform/File.h"
@@ -43,6 +44,7 @@ bool HoldsProduction(const std::filesystem::path& folder) {
 bool EnterProductionFolder(PlayerOptions* options, FatalErrors* errors) {
   MakeAbsolute(&options->captureFolder);
   MakeAbsolute(&options->videoFile);
+  MakeAbsolute(&options->packFolder);
   std::error_code code;
   if (options->folder.empty()) {
     const std::filesystem::path beside = platform::ExecutableFolder();
@@ -89,11 +91,15 @@ int main(int argc, char** argv) {
   }
   FatalErrors errors;
   const bool entered = EnterProductionFolder(&options, &errors);
-  const int code = !entered ? kFailure : options.check ? RunCheck(options) : RunPlayer(options);
+  const int code = !entered                      ? kFailure
+                   : options.check               ? RunCheck(options)
+                   : !options.packFolder.empty() ? RunPack(options)
+                                                 : RunPlayer(options);
   if (code == kFailure) {
     // A check prints its findings where it was asked for them.
-    errors.ShowIfUnseen(options.Capturing() || options.check, platform::HasStandardError(),
-                        entered ? WorkingFolder() : options.folder, &platform::ShowErrorBox);
+    errors.ShowIfUnseen(options.Capturing() || options.check || !options.packFolder.empty(),
+                        platform::HasStandardError(), entered ? WorkingFolder() : options.folder,
+                        &platform::ShowErrorBox);
   }
   return code;
 }

@@ -89,3 +89,19 @@ std::string Base64Decode(std::string_view text) {
   out.resize(Base64DecodeInto(text, reinterpret_cast<uint8_t*>(out.data()), out.size()));
   return out;
 }
+
+std::string Base64Encode(const uint8_t* data, size_t size) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((size + 2) / 3 * 4);
+  for (size_t i = 0; i < size; i += 3) {
+    uint32_t group = static_cast<uint32_t>(data[i]) << 16;
+    if (i + 1 < size) group |= static_cast<uint32_t>(data[i + 1]) << 8;
+    if (i + 2 < size) group |= data[i + 2];
+    out += alphabet[(group >> 18) & 63];
+    out += alphabet[(group >> 12) & 63];
+    out += i + 1 < size ? alphabet[(group >> 6) & 63] : '=';
+    out += i + 2 < size ? alphabet[group & 63] : '=';
+  }
+  return out;
+}

@@ -11,3 +11,6 @@ std::string Base64Decode(std::string_view text);
 
 // Decodes into `out`, writing at most `capacity` bytes; returns how many.
 size_t Base64DecodeInto(std::string_view text, uint8_t* out, size_t capacity);
+
+// Standard Base64 with padding, without line breaks.
+std::string Base64Encode(const uint8_t* data, size_t size);

@@ -74,9 +74,6 @@ class JSONDeserializer {
   bool DeserializeTextureFile(const rapidjson::Value& entry, Node* node, int32_t id);
   bool DeserializeMeshFile(const rapidjson::Value& entry, Node* node, int32_t id);
   bool DeserializeStubFile(const rapidjson::Value& entry, StubNode* stub, int32_t id);
-  // Reads a file of the production, remembering its name for the document;
-  // a failure is logged as the node's, naming the file.
-  bool ReadNamedFile(const std::string& name, int32_t id, std::vector<uint8_t>* bytes);
   void UploadMesh(Node* node, uint32_t mask, int32_t vertexCount, const std::vector<float>& vertices,
                   int32_t indexCount, const std::vector<uint32_t>& indices);
 

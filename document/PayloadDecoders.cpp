@@ -3,21 +3,18 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "core/Logger.h"
-#include "core/ProductionFile.h"
 #include "core/ValueNode.h"
 #include "document/Base64.h"
 #include "document/EnumMapper.h"
-#include "document/ImageFile.h"
+#include "document/FilePayloads.h"
 #include "document/JSONDeserializer.h"
 #include "document/JsonMember.h"
-#include "document/ModelFile.h"
 #include "document/PayloadSplitter.h"
 #include "render/Mesh.h"
 #include "render/OpenGLAPI.h"
@@ -210,91 +207,11 @@ void JSONDeserializer::UploadMesh(Node* node, uint32_t mask, int32_t vertexCount
   static_cast<MeshNode*>(node)->SetMesh(mesh);
 }
 
-namespace {
-
-// The member naming a payload file, or null when the payload is the entry's.
-const Value* FileMember(const Value& entry) { return JsonMember(entry, "file"); }
-
-void ReportFile(int32_t id, const std::string& name, const std::string& reason) {
-  Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReadPayloadFile"),
-                "Node %d: payload skipped, file '%s': %s.", id, name.c_str(), reason.c_str());
-}
-
-// Embedded payload keys beside "file" would be lost without a word.
-void ReportKeysBesideFile(const Value& entry, int32_t id, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) {
-    if (!JsonMember(entry, key)) continue;
-    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"JSONDeserializer::ReadPayloadFile"),
-                  "Node %d: ignored member '%s': the payload comes from 'file'.", id, key);
-  }
-}
-
-bool ReadSelection(const Value& entry, int32_t id, ModelSelection* selection) {
-  const Value* mesh = JsonMember(entry, "mesh");
-  if (!mesh) return true;
-  if (mesh->IsString()) {
-    selection->by = ModelSelection::By::kName;
-    selection->name.assign(mesh->GetString(), mesh->GetStringLength());
-    return true;
-  }
-  if (mesh->IsInt64()) {
-    selection->by = ModelSelection::By::kIndex;
-    selection->index = mesh->GetInt64();
-    return true;
-  }
-  Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReadPayloadFile"),
-                "Node %d: payload skipped, member 'mesh' is neither a name nor a number.", id);
-  return false;
-}
-
-}  // namespace
-
-bool JSONDeserializer::ReadNamedFile(const std::string& name, int32_t id, std::vector<uint8_t>* bytes) {
-  if (std::find(namedFiles.begin(), namedFiles.end(), name) == namedFiles.end()) namedFiles.push_back(name);
-  std::string reason;
-  if (ProductionFile::Read(name, bytes, &reason)) return true;
-  ReportFile(id, name, reason);
-  return false;
-}
-
 bool JSONDeserializer::DeserializeTextureFile(const Value& entry, Node* node, int32_t id) {
-  const Value* fileMember = FileMember(entry);
-  if (!fileMember) return false;
-  if (!ReadMember(entry, "file", id, &Value::IsString, "string") || !HasGpu(id)) return true;
-  ReportKeysBesideFile(entry, id, {"width", "height", "base64"});
-  int32_t format = kImageNaturalFormat;
-  if (const Value* type = JsonMember(entry, "type")) {
-    const std::string typeName = type->IsString() ? std::string(type->GetString(), type->GetStringLength()) : "";
-    format = kTextureFormatNames.GetEnumFromString(typeName);
-    if (format < 0) {
-      Logger::Print(LogLevel::Error, L"[JSONDeserializer::DeserializeTextureNode():172]: ", "Unknown texture type: %s",
-                    typeName.c_str());
-      return true;
-    }
-  }
-  const std::string name(fileMember->GetString(), fileMember->GetStringLength());
-  std::vector<uint8_t> bytes;
-  if (!ReadNamedFile(name, id, &bytes)) return true;
-  std::string reason;
-  if (IsModelFileName(name)) {
-    ModelSelection selection;
-    if (!ReadSelection(entry, id, &selection)) return true;
-    std::vector<uint8_t> image;
-    auto read = [&](const std::string& other, std::vector<uint8_t>* out, std::string* why) {
-      if (std::find(namedFiles.begin(), namedFiles.end(), other) == namedFiles.end()) namedFiles.push_back(other);
-      return ProductionFile::Read(other, out, why);
-    };
-    if (!ImportModelImage(name, bytes, selection, read, &image, &reason)) {
-      ReportFile(id, name, reason);
-      return true;
-    }
-    bytes = std::move(image);
-  }
+  if (!JsonMember(entry, "file")) return false;
+  if (!HasGpu(id)) return true;
   DecodedImage image;
-  if (!DecodeImageFile(bytes.data(), bytes.size(), format, openGLAPI->GetMaxTextureSize(), &image, &reason)) {
-    ReportFile(id, name, reason);
-    return true;
-  }
+  if (!ReadTextureFile(entry, id, openGLAPI->GetMaxTextureSize(), &namedFiles, &image)) return true;
   if (!TextureSizeAllowed(image.width, image.height, TextureBytesPerPixel(image.format), id)) return true;
   Texture* texture =
       resourceManager->CreateTextureFromData(image.width, image.height, image.format, std::move(image.pixels));
@@ -303,48 +220,20 @@ bool JSONDeserializer::DeserializeTextureFile(const Value& entry, Node* node, in
 }
 
 bool JSONDeserializer::DeserializeMeshFile(const Value& entry, Node* node, int32_t id) {
-  const Value* fileMember = FileMember(entry);
-  if (!fileMember) return false;
-  if (!ReadMember(entry, "file", id, &Value::IsString, "string") || !HasGpu(id)) return true;
-  ReportKeysBesideFile(entry, id, {"format", "vertexcount", "vertices", "indexcount", "indices"});
-  const std::string name(fileMember->GetString(), fileMember->GetStringLength());
-  ModelSelection selection;
-  if (!ReadSelection(entry, id, &selection)) return true;
-  if (!IsModelFileName(name)) {
-    ReportFile(id, name, "a mesh is read from a \".gltf\", \".glb\" or \".obj\" file");
-    return true;
-  }
-  std::vector<uint8_t> bytes;
-  if (!ReadNamedFile(name, id, &bytes)) return true;
-  auto read = [&](const std::string& other, std::vector<uint8_t>* out, std::string* why) {
-    if (std::find(namedFiles.begin(), namedFiles.end(), other) == namedFiles.end()) namedFiles.push_back(other);
-    return ProductionFile::Read(other, out, why);
-  };
+  if (!JsonMember(entry, "file")) return false;
+  if (!HasGpu(id)) return true;
   ImportedMesh mesh;
-  std::string reason;
-  if (!ImportModelMesh(name, bytes, selection, read, &mesh, &reason)) {
-    ReportFile(id, name, reason);
-    return true;
-  }
-  if (mesh.VertexCount() > static_cast<size_t>(INT32_MAX / kImportedVertexFloats) ||
-      mesh.indices.size() > static_cast<size_t>(INT32_MAX)) {
-    ReportFile(id, name, "it holds more vertices or indices than a mesh may have");
-    return true;
-  }
+  if (!ReadMeshFile(entry, id, &namedFiles, &mesh)) return true;
   UploadMesh(node, kImportedVertexFormat, static_cast<int32_t>(mesh.VertexCount()), mesh.vertices,
              static_cast<int32_t>(mesh.indices.size()), mesh.indices);
   return true;
 }
 
 bool JSONDeserializer::DeserializeStubFile(const Value& entry, StubNode* stub, int32_t id) {
-  const Value* fileMember = FileMember(entry);
-  if (!fileMember) return false;
-  if (!ReadMember(entry, "file", id, &Value::IsString, "string")) return true;
-  ReportKeysBesideFile(entry, id, {"source"});
-  const std::string name(fileMember->GetString(), fileMember->GetStringLength());
-  std::vector<uint8_t> bytes;
-  if (!ReadNamedFile(name, id, &bytes)) return true;
-  stub->source.DefaultNode().SetValue(std::string(bytes.begin(), bytes.end()));
+  if (!JsonMember(entry, "file")) return false;
+  std::string source;
+  if (!ReadStubFile(entry, id, &namedFiles, &source)) return true;
+  stub->source.DefaultNode().SetValue(source);
   // Analysed now, so the second pass finds the parameter slots by name.
   stub->Update();
   return true;

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "document/Base64.h"
+
 namespace docbuilder {
 
 namespace {
@@ -53,13 +55,15 @@ void Document::FloatValue(Id node, float value) {
 }
 
 void Document::Vec3Value(Id node, V3 v) {
-  Entry(node).payload.emplace_back(
-      "value", ToJson([&](Writer& w) { WriteVector(w, {{"x", v.x}, {"y", v.y}, {"z", v.z}}); }));
+  Entry(node).payload.emplace_back("value", ToJson([&](Writer& w) {
+                                     WriteVector(w, {{"x", v.x}, {"y", v.y}, {"z", v.z}});
+                                   }));
 }
 
 void Document::Vec4Value(Id node, V4 v) {
-  Entry(node).payload.emplace_back(
-      "value", ToJson([&](Writer& w) { WriteVector(w, {{"x", v.x}, {"y", v.y}, {"z", v.z}, {"w", v.w}}); }));
+  Entry(node).payload.emplace_back("value", ToJson([&](Writer& w) {
+                                     WriteVector(w, {{"x", v.x}, {"y", v.y}, {"z", v.z}, {"w", v.w}});
+                                   }));
 }
 
 void Document::Source(Id stub, const std::string& text) {
@@ -199,20 +203,6 @@ std::string Document::Json() const {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-std::string Base64Encode(const std::vector<uint8_t>& bytes) {
-  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t group = static_cast<uint32_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) group |= static_cast<uint32_t>(bytes[i + 1]) << 8;
-    if (i + 2 < bytes.size()) group |= bytes[i + 2];
-    out += alphabet[(group >> 18) & 63];
-    out += alphabet[(group >> 12) & 63];
-    out += i + 1 < bytes.size() ? alphabet[(group >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
-  }
-  return out;
-}
+std::string Base64Encode(const std::vector<uint8_t>& bytes) { return ::Base64Encode(bytes.data(), bytes.size()); }
 
 }  // namespace docbuilder
