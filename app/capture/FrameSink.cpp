@@ -1,11 +1,14 @@
 #include "app/capture/FrameSink.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
 #include "core/Logger.h"
+#include "platform/Audio.h"
 #include "platform/File.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -51,12 +54,17 @@ VideoCheck CheckVideo(const std::string& file) {
 
 class VideoSink : public FrameSink {
  public:
-  VideoSink(std::unique_ptr<platform::ChildProcess> ffmpeg, std::string partial, std::string file)
-      : ffmpeg_(std::move(ffmpeg)), partial_(std::move(partial)), file_(std::move(file)) {}
+  VideoSink(std::unique_ptr<platform::ChildProcess> ffmpeg, std::string partial, std::string file,
+            std::string decodedMusic)
+      : ffmpeg_(std::move(ffmpeg)),
+        partial_(std::move(partial)),
+        file_(std::move(file)),
+        decodedMusic_(std::move(decodedMusic)) {}
   // A capture that did not finish leaves the old file as it was.
   ~VideoSink() override {
     if (ffmpeg_) ffmpeg_->Finish();
     if (!finished_) RemoveFile(partial_);
+    if (!decodedMusic_.empty()) RemoveFile(decodedMusic_);
   }
 
   bool Write(const std::vector<uint8_t>& pixels) override { return ffmpeg_->Write(pixels.data(), pixels.size()); }
@@ -72,6 +80,7 @@ class VideoSink : public FrameSink {
   std::unique_ptr<platform::ChildProcess> ffmpeg_;
   std::string partial_;
   std::string file_;
+  std::string decodedMusic_;  // removed with the sink
   bool finished_ = false;
 };
 
@@ -116,6 +125,52 @@ std::string MuxerFor(const std::string& file) {
   if (extension == ".mkv") return "matroska";
   if (extension == ".mov") return "mov";
   return "mp4";
+}
+
+// The music from `start` seconds on for `duration` seconds, decoded as the
+// player plays it, as a 16-bit stereo WAV file at `path`: the video then
+// holds what is heard, whatever the format's own delays, and ffmpeg
+// decodes nothing the player does not. False (logged) when it cannot be.
+bool WriteDecodedMusic(const std::string& music, double start, double duration, const std::string& path) {
+  constexpr int kRate = 44100;
+  constexpr int kFrameBytes = 4;
+  const auto frames = static_cast<uint64_t>(std::ceil(duration * kRate));
+  std::vector<uint8_t> wav(44 + frames * kFrameBytes);
+  std::string reason;
+  const size_t decoded =
+      platform::DecodeMusic(platform::PathFromUtf8(music).wstring(), kRate, static_cast<uint64_t>(start * kRate),
+                            wav.data() + 44, wav.size() - 44, &reason);
+  if (decoded == 0 && !reason.empty()) {
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"WriteDecodedMusic"), "%s: %s; the video has no music.", music.c_str(),
+                  reason.c_str());
+    return false;
+  }
+  // Past the music's end the video holds silence, as playing does.
+  auto put = [&](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  const auto dataBytes = static_cast<uint32_t>(wav.size() - 44);
+  std::memcpy(wav.data(), "RIFF", 4);
+  put(4, 36 + dataBytes, 4);
+  std::memcpy(wav.data() + 8, "WAVEfmt ", 8);
+  put(16, 16, 4);
+  put(20, 1, 2);
+  put(22, 2, 2);
+  put(24, kRate, 4);
+  put(28, kRate * kFrameBytes, 4);
+  put(32, kFrameBytes, 2);
+  put(34, 16, 2);
+  std::memcpy(wav.data() + 36, "data", 4);
+  put(40, dataBytes, 4);
+  FILE* file = platform::OpenFileForWrite(platform::FromUtf8(path));
+  bool written = file && std::fwrite(wav.data(), 1, wav.size(), file) == wav.size();
+  if (file && std::fclose(file) != 0) written = false;
+  if (written) return true;
+  RemoveFile(path);
+  Logger::Print(LogLevel::Warning, LOG_PREFIX(L"WriteDecodedMusic"),
+                "Cannot write the decoded music beside the video (%s; a full disk?); the video has no music.",
+                path.c_str());
+  return false;
 }
 
 // Names tried beside a video that cannot be replaced.
@@ -215,9 +270,10 @@ std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int
       "ffmpeg",     "-loglevel", "error", "-y", "-f",
       "rawvideo",   "-pix_fmt",  "rgba",  "-s", std::to_string(width) + "x" + std::to_string(height),
       "-framerate", fps,         "-i",    "-"};
-  if (!music.empty()) {
-    command.insert(command.end(),
-                   {"-ss", std::to_string(musicStart), "-t", std::to_string(duration), "-i", FileArgument(music)});
+  const std::string decodedMusic = partial + ".music.wav";
+  const bool withMusic = !music.empty() && WriteDecodedMusic(music, musicStart, duration, decodedMusic);
+  if (withMusic) {
+    command.insert(command.end(), {"-i", FileArgument(decodedMusic)});
   } else {
     // Silence in place of the music keeps a shard joinable with the others.
     command.insert(command.end(), {"-f", "lavfi", "-t", std::to_string(duration), "-i", kSilence});
@@ -228,10 +284,11 @@ std::unique_ptr<FrameSink> MakeVideoSink(const std::string& file, int width, int
                                  "yuv420p", "-movflags", "+faststart", "-f", MuxerFor(file), FileArgument(partial)});
   auto ffmpeg = platform::ChildProcess::Start(command);
   if (!ffmpeg) {
+    if (withMusic) RemoveFile(decodedMusic);
     *error = "cannot start ffmpeg: " + platform::InstallAdvice("ffmpeg");
     return nullptr;
   }
-  return std::make_unique<VideoSink>(std::move(ffmpeg), partial, file);
+  return std::make_unique<VideoSink>(std::move(ffmpeg), partial, file, withMusic ? decodedMusic : "");
 }
 
 FrameWriter::FrameWriter(std::vector<std::unique_ptr<FrameSink>> sinks)

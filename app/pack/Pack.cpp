@@ -34,6 +34,13 @@ constexpr const char* kShaderFolder = "engine/main";
 // the packed production plays.
 constexpr int32_t kMaxSide = 65536;
 
+// Only what went wrong is worth a line: packing reads every file, and says
+// so at Info level.
+void ProblemsToStandardError(void*, LogRecord record) {
+  if (record.level < LogLevel::Warning) return;
+  std::fprintf(stderr, "%s\n", platform::ToUtf8(WithSubject(record).c_str()).c_str());
+}
+
 struct Packer {
   rapidjson::Document::AllocatorType* allocator = nullptr;
   std::vector<std::string> namedFiles;
@@ -170,6 +177,7 @@ bool IsEmptyOrAbsent(const fs::path& folder) {
 }  // namespace
 
 int RunPack(const PlayerOptions& options) {
+  Logger::AddSink(LogSink(nullptr, &ProblemsToStandardError));
   const fs::path out = platform::PathFromUtf8(options.packFolder);
   if (!IsEmptyOrAbsent(out)) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"RunPack"),
