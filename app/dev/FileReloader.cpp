@@ -6,6 +6,7 @@
 #include "app/dev/HeldErrors.h"
 #include "core/Document.h"
 #include "core/Logger.h"
+#include "core/ProductionFile.h"
 #include "core/System.h"
 #include "platform/Text.h"
 #include "shaders/StubLibrary.h"
@@ -32,6 +33,8 @@ std::string FileNameOf(const std::string& path) {
 
 FileReloader::FileReloader(const Files& files, HeldErrors& errors)
     : files_(files), documentFolder_(FolderOf(files.document)), errors_(errors) {
+  ProductionFile::SetFolder(platform::PathFromUtf8(documentFolder_));
+  watchedFolders_.push_back(documentFolder_);
   if (!watcher_.Watch(files_.shaderFolder, true) || !watcher_.Watch(documentFolder_, false)) {
     Logger::Print(LogLevel::Warning, LOG_PREFIX(L"FileReloader::FileReloader"),
                   "Cannot watch %s and %s; files are not reloaded.", files_.shaderFolder.c_str(),
@@ -39,7 +42,7 @@ FileReloader::FileReloader(const Files& files, HeldErrors& errors)
   }
 }
 
-FileReloader::~FileReloader() = default;
+FileReloader::~FileReloader() { ProductionFile::SetFolder({}); }
 
 FileReloader::Changes FileReloader::ReadChangedFiles() {
   Changes changes;
@@ -50,17 +53,49 @@ FileReloader::Changes FileReloader::ReadChangedFiles() {
                   folder.c_str());
   }
   ReportMissingFolders();
+  // However many of its files a save touched, the document loads once.
+  bool documentChanged = false, namedFileChanged = false;
   for (const std::string& path : paths) {
     if (path.rfind(files_.shaderFolder, 0) == 0 && EndsWith(path, kStubExtension)) {
       ReloadStub(path);
       changes.any = true;
     } else if (platform::SameFileName(FolderOf(path), documentFolder_) &&
                platform::SameFileName(FileNameOf(path), FileNameOf(files_.document))) {
-      changes.documentLoaded = LoadDocument() || changes.documentLoaded;
-      changes.any = true;
+      documentChanged = true;
+    } else if (IsNamedFile(path)) {
+      Logger::Print(LogLevel::Info, LOG_PREFIX(L"FileReloader::ReadChangedFiles"), "%s changed.", path.c_str());
+      namedFileChanged = true;
     }
   }
+  if (documentChanged || namedFileChanged) {
+    changes.documentLoaded = LoadDocument(!documentChanged);
+    changes.any = true;
+  }
   return changes;
+}
+
+bool FileReloader::IsNamedFile(const std::string& path) const {
+  return std::any_of(namedPaths_.begin(), namedPaths_.end(), [&](const std::string& named) {
+    return platform::SameFileName(FolderOf(path), FolderOf(named)) &&
+           platform::SameFileName(FileNameOf(path), FileNameOf(named));
+  });
+}
+
+// Each folder once: a file named again after a reload may be in a new one.
+void FileReloader::WatchNamedFiles() {
+  namedPaths_.clear();
+  if (!document_) return;
+  for (const std::string& name : document_->GetNamedFiles()) {
+    const std::string path = documentFolder_ + name;
+    namedPaths_.push_back(path);
+    const std::string folder = FolderOf(path);
+    if (std::find(watchedFolders_.begin(), watchedFolders_.end(), folder) != watchedFolders_.end()) continue;
+    watchedFolders_.push_back(folder);
+    if (!watcher_.Watch(folder, false)) {
+      Logger::Print(LogLevel::Warning, LOG_PREFIX(L"FileReloader::WatchNamedFiles"),
+                    "Cannot watch %s; its files are not reloaded.", folder.c_str());
+    }
+  }
 }
 
 // A watched folder that was deleted or moved away cannot tell of edits until
@@ -114,8 +149,9 @@ void FileReloader::TryChangedStubs(const std::string& triggeringPath) {
   }
 }
 
-bool FileReloader::LoadDocument() {
+bool FileReloader::LoadDocument(bool keepOnNewErrors) {
   errors_.ReadingAgain(files_.document);
+  const uint64_t errorsBefore = Logger::ErrorCount();
   std::unique_ptr<Document> loaded(LoadDocumentFile(platform::FromUtf8(files_.document).c_str()));
   if (!loaded) {
     // The loader has logged why; that stays the error on screen.
@@ -124,6 +160,16 @@ bool FileReloader::LoadDocument() {
     return false;
   }
   BringUpToDate(loaded.get());
+  const uint64_t loadErrors = Logger::ErrorCount() - errorsBefore;
+  if (keepOnNewErrors && document_ && loadErrors > playingLoadErrors_) {
+    // A file saved half-way, or broken, must not take its texture or model
+    // from the picture; its error stays on screen until it is fixed.
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"FileReloader::LoadDocument"),
+                  "A file %s names did not read; the playing document stays.", files_.document.c_str());
+    return false;
+  }
+  playingLoadErrors_ = loadErrors;
   document_ = std::move(loaded);
+  WatchNamedFiles();
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,11 +11,15 @@
 class Document;
 class HeldErrors;
 
-// Watches the stub folder and the document's folder and reads again what
-// changed. A changed stub goes through the stub library, so only the passes
-// built from it rebuild, and a broken one leaves their last working program
-// in place; a changed document is loaded beside the playing one, which
-// stays when the new one does not load.
+// Watches the stub folder, the document's folder and the folders of every
+// file the document names (images, models, stub files), and reads again
+// what changed. A changed stub goes through the stub library, so only the
+// passes built from it rebuild, and a broken one leaves their last working
+// program in place; a changed document is loaded beside the playing one,
+// which stays when the new one does not load. A changed named file loads
+// the document again, which replaces the playing one unless the file
+// brought new errors. The document's folder is the production's: the
+// folder named files are read from while the reloader lives.
 class FileReloader {
  public:
   struct Files {
@@ -33,8 +38,9 @@ class FileReloader {
   FileReloader& operator=(const FileReloader&) = delete;
 
   Changes ReadChangedFiles();
-  // False, with the reason logged, when the document does not load.
-  bool LoadDocument();
+  // False, with the reason logged, when the document does not load, or,
+  // when `keepOnNewErrors`, loads with more errors than the playing one did.
+  bool LoadDocument(bool keepOnNewErrors = false);
   Document* GetDocument() const { return document_.get(); }
   const Files& GetFiles() const { return files_; }
   // As the watcher names it: with "/" after it.
@@ -42,6 +48,8 @@ class FileReloader {
 
  private:
   void ReportMissingFolders();
+  bool IsNamedFile(const std::string& path) const;
+  void WatchNamedFiles();
   void ReloadStub(const std::string& path);
   // Builds every pass of the stubs whose files changed with their new texts
   // together (a rename in two stubs links only once both are saved). When
@@ -58,6 +66,13 @@ class FileReloader {
   std::unique_ptr<Document> document_;
   // By stub name: the text of its file that has not built yet.
   std::map<std::string, std::string> untakenTexts_;
+  // The files the playing document names, as the watcher names them, and
+  // the folders watched for them.
+  std::vector<std::string> namedPaths_;
+  std::vector<std::string> watchedFolders_;
+  // Errors its load logged: a reload for a named file that logs more keeps
+  // it playing.
+  uint64_t playingLoadErrors_ = 0;
 };
 
 // The folder of `path` as the watcher names it: as given, with "/" after

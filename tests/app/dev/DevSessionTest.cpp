@@ -13,11 +13,15 @@
 #include <string>
 
 #include "app/Engine.h"
+#include "app/capture/FrameSink.h"
 #include "app/dev/DevSession.h"
 #include "app/dev/TimelineStrip.h"
 #include "core/Document.h"
+#include "core/ValueNode.h"
 #include "platform/Audio.h"
+#include "render/OpenGLAPI.h"
 #include "render/RenderTarget.h"
+#include "render/Texture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SceneKit.h"
 #include "tests/support/ScratchFolder.h"
@@ -963,3 +967,65 @@ TEST_F(DevSessionTest, ASavedFrameEqualsACaptureOfTheSameBeat) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document whose one texture is read from "textures/wall.png".
+constexpr const char* kTextureFileDocument =
+    R"({"nodes":[{"node":"Document","id":1,"slots":{"graphs":[2]}},{"node":"Graph","id":2,"slots":{"nodes":[3]}},)"
+    R"({"node":"Texture","id":3,"file":"textures/wall.png"}]})";
+
+void WriteSolidPng(const fs::path& path, uint8_t red, uint8_t green, uint8_t blue) {
+  std::vector<uint8_t> pixels;
+  for (int i = 0; i < 16; ++i) pixels.insert(pixels.end(), {red, green, blue, 255});
+  // Written beside it and moved in, as image editors save.
+  const fs::path temporary = path.string() + ".saving";
+  ASSERT_TRUE(WritePngFile(temporary.string(), pixels, 4, 4));
+  fs::rename(temporary, path);
+}
+
+std::vector<uint8_t> TexelOf(Document* document) {
+  for (Node* node : document->GetOwned()) {
+    auto* texture = dynamic_cast<TextureNode*>(node);
+    if (!texture || !*texture->GetValue()) continue;
+    uint32_t framebuffer = openGLAPI->CreateFrameBuffer(0, (*texture->GetValue())->name, false);
+    openGLAPI->BindFrameBuffer(framebuffer);
+    std::vector<uint8_t> texel = openGLAPI->ReadPixels(0, 0, 1, 1);
+    openGLAPI->DeleteFrameBuffer(framebuffer);
+    return texel;
+  }
+  return {};
+}
+
+}  // namespace
+
+// An image saved from an editor shows on the next frame; a broken save
+// keeps the last good image, with its error on screen until it is fixed.
+TEST_F(DevSessionTest, ASavedImageFileShowsAndABrokenOneKeepsTheLastGood) {
+  fs::create_directories(folder_ / "textures");
+  WriteSolidPng(folder_ / "textures/wall.png", 200, 0, 0);
+  WriteText(folder_ / "demo.qmx", kTextureFileDocument);
+  DevSession& session = Start();
+  Frame();
+  ASSERT_NE(session.GetDocument(), nullptr) << session.LastError();
+  EXPECT_EQ(TexelOf(session.GetDocument()), (std::vector<uint8_t>{200, 0, 0, 255}));
+
+  WriteSolidPng(folder_ / "textures/wall.png", 0, 0, 200);
+  Frame();
+  EXPECT_EQ(TexelOf(session.GetDocument()), (std::vector<uint8_t>{0, 0, 200, 255})) << session.LastError();
+  EXPECT_TRUE(session.LastError().empty()) << session.LastError();
+
+  Document* good = session.GetDocument();
+  SaveByRename(folder_ / "textures/wall.png", "\x89PNG\r\n\x1a\n cut off");
+  Frame();
+  EXPECT_EQ(session.GetDocument(), good);
+  EXPECT_EQ(TexelOf(session.GetDocument()), (std::vector<uint8_t>{0, 0, 200, 255}));
+  EXPECT_NE(session.LastError().find("file 'textures/wall.png': it is not a PNG"), std::string::npos)
+      << session.LastError();
+
+  WriteSolidPng(folder_ / "textures/wall.png", 0, 200, 0);
+  Frame();
+  EXPECT_NE(session.GetDocument(), good);
+  EXPECT_EQ(TexelOf(session.GetDocument()), (std::vector<uint8_t>{0, 200, 0, 255}));
+  EXPECT_TRUE(session.LastError().empty()) << session.LastError();
+}
