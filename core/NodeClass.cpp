@@ -33,9 +33,10 @@ const char* NodeTypeName(int32_t type) {
   }
 }
 
-NodeClass::NodeClass(const char* name, NodeClassDoc doc)
+NodeClass::NodeClass(const char* name, NodeClassDoc doc, PayloadReader reader)
     : name_(name),
       doc_(std::move(doc)),
+      reader_(reader),
       hasSlotsToBeSet_(doc_.everySlotMustBeSet ||
                        std::any_of(doc_.slots.begin(), doc_.slots.end(),
                                    [](const NodeClassDoc::SlotLine& line) { return line.mustBeSet; })) {
@@ -77,17 +78,5 @@ std::vector<std::string> NodeClassRegistry::GetNames() const {
   return names;
 }
 
-// The plain value node classes; there is deliberately none for Vec2.
-static NodeClassOf<FloatNode> NodeClass_FloatNode("Float",
-                                                  {"A constant number, for any float slot to read.",
-                                                   {},
-                                                   {{"value", NodeClassDoc::Json::Number, "number: the value", true}}});
-static NodeClassOf<Vec3Node> NodeClass_Vec3Node("Vec3", {"A constant vector, for any vec3 slot to read.",
-                                                         {},
-                                                         {{"value", NodeClassDoc::Json::Vec3,
-                                                           "{\"x\", \"y\", \"z\"} of numbers", true}}});
-static NodeClassOf<Vec4Node> NodeClass_Vec4Node("Vec4", {"A constant four-component vector, for any vec4 slot to read.",
-                                                         {},
-                                                         {{"value", NodeClassDoc::Json::Vec4,
-                                                           "{\"x\", \"y\", \"z\", \"w\"} of numbers", true}}});
+// The value classes with a payload register beside their reader, in document/.
 static NodeClassOf<StringNode> NodeClass_StringNode("String", {"An empty text; it has no payload.", {}, {}});

@@ -43,11 +43,18 @@ struct NodeClassDoc {
   bool slotsFromStub = false;
 };
 
+class PayloadSource;
+class Node;
+
+// Reads a node's payload from its document entry (see document/
+// PayloadSource.h); each class with a payload brings its own.
+using PayloadReader = void (*)(PayloadSource& source, Node* node);
+
 // Creates nodes of one class from its document type name. Each record is a
 // static object that registers itself before main runs.
 class NodeClass {
  public:
-  explicit NodeClass(const char* name, NodeClassDoc doc = {});
+  explicit NodeClass(const char* name, NodeClassDoc doc = {}, PayloadReader reader = nullptr);
   virtual ~NodeClass() = default;
   NodeClass(const NodeClass&) = delete;
   NodeClass& operator=(const NodeClass&) = delete;
@@ -64,10 +71,13 @@ class NodeClass {
   bool HasSlotsToBeSet() const { return hasSlotsToBeSet_; }
   // A new node in its default state; the caller owns it.
   virtual Node* Create() const = 0;
+  // Null for a class whose entries hold no payload.
+  PayloadReader GetPayloadReader() const { return reader_; }
 
  private:
   std::string name_;
   NodeClassDoc doc_;
+  PayloadReader reader_;
   bool hasSlotsToBeSet_;
 };
 

@@ -13,8 +13,8 @@ using rapidjson::Value;
 namespace {
 
 void ReportFile(int32_t id, const std::string& name, const std::string& reason) {
-  Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReadPayloadFile"),
-                "Node %d: payload skipped, file '%s': %s.", id, name.c_str(), reason.c_str());
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"ReportFile"), "Node %d: payload skipped, file '%s': %s.", id,
+                name.c_str(), reason.c_str());
 }
 
 // The "file" member's text, or false (logged) when it is not a string.
@@ -24,8 +24,8 @@ bool FileName(const Value& entry, int32_t id, std::string* name) {
     name->assign(file->GetString(), file->GetStringLength());
     return true;
   }
-  Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReadPayload"),
-                "Node %d: payload skipped, it has no string member 'file'.", id);
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"FileName"), "Node %d: payload skipped, it has no string member 'file'.",
+                id);
   return false;
 }
 
@@ -33,7 +33,7 @@ bool FileName(const Value& entry, int32_t id, std::string* name) {
 void ReportKeysBesideFile(const Value& entry, int32_t id, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
     if (!JsonMember(entry, key)) continue;
-    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"JSONDeserializer::ReadPayloadFile"),
+    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"ReportKeysBesideFile"),
                   "Node %d: ignored member '%s': the payload comes from 'file'.", id, key);
   }
 }
@@ -51,7 +51,7 @@ bool ReadSelection(const Value& entry, int32_t id, ModelSelection* selection) {
     selection->index = mesh->GetInt64();
     return true;
   }
-  Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReadPayloadFile"),
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"ReadSelection"),
                 "Node %d: payload skipped, member 'mesh' is neither a name nor a number.", id);
   return false;
 }

@@ -19,9 +19,8 @@
 #include "core/ValueSlot.h"
 #include "document/EnumMapper.h"
 #include "document/JsonMember.h"
+#include "document/PayloadSource.h"
 #include "document/PayloadSplitter.h"
-#include "shaders/StubNode.h"
-#include "timeline/FloatSplineNode.h"
 
 using rapidjson::Value;
 
@@ -263,13 +262,6 @@ bool ParseDocument(const std::string& text, rapidjson::Document& dom, PayloadRea
   return false;
 }
 
-bool ReadFloatMember(const Value& object, const char* name, float* out) {
-  const Value* value = JsonMember(object, name);
-  if (!value || !value->IsNumber()) return false;
-  *out = static_cast<float>(value->GetDouble());
-  return true;
-}
-
 void ReportEntry(size_t index, int32_t id, bool hasId, const char* problem, const char* member) {
   if (hasId) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ReportEntry"), "Node %d: %s '%s'.", id, problem,
@@ -334,20 +326,6 @@ void ForEachTarget(const Value& entry, Node* node, Take take) {
 }
 
 }  // namespace
-
-bool ReadVec2(const Value& object, Vec2* out) {
-  return object.IsObject() && ReadFloatMember(object, "x", &out->x) && ReadFloatMember(object, "y", &out->y);
-}
-
-bool ReadVec3(const Value& object, Vec3* out) {
-  return object.IsObject() && ReadFloatMember(object, "x", &out->x) && ReadFloatMember(object, "y", &out->y) &&
-         ReadFloatMember(object, "z", &out->z);
-}
-
-bool ReadVec4(const Value& object, Vec4* out) {
-  return object.IsObject() && ReadFloatMember(object, "x", &out->x) && ReadFloatMember(object, "y", &out->y) &&
-         ReadFloatMember(object, "z", &out->z) && ReadFloatMember(object, "w", &out->w);
-}
 
 JSONDeserializer::JSONDeserializer(const std::string& text, PayloadReading reading, ConnectingOrder connecting,
                                    const std::string* file)
@@ -454,7 +432,7 @@ void JSONDeserializer::DeserializeEntry(const Value& entry, size_t index) {
   // A payload's buffers are sized by the document; running out of memory
   // costs that node its payload, never the whole player.
   try {
-    ApplyPayload(typeName, entry, node, nodeId);
+    ApplyPayload(*nodeClass, entry, node, nodeId);
   } catch (const std::bad_alloc&) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::DeserializeEntry"),
                   "Node %d: payload skipped, there is not enough memory for it.", nodeId);
@@ -507,50 +485,12 @@ void JSONDeserializer::ReportUnknownMembers(const Value& entry, const NodeClass&
   }
 }
 
-void JSONDeserializer::ApplyPayload(const std::string& typeName, const Value& entry, Node* node, int32_t id) {
-  if (typeName == "Float") {
-    float value;
-    if (ReadFloatMember(entry, "value", &value)) {
-      static_cast<FloatNode*>(node)->SetValue(value);
-    } else {
-      ReportEntry(0, id, true, "has no number member", "value");
-    }
-  } else if (typeName == "Vec3") {
-    Vec3 value;
-    const Value* member = JsonMember(entry, "value");
-    if (member && ReadVec3(*member, &value)) {
-      static_cast<Vec3Node*>(node)->SetValue(value);
-    } else {
-      ReportEntry(0, id, true, "has no {x, y, z} member", "value");
-    }
-  } else if (typeName == "Vec4") {
-    Vec4 value;
-    const Value* member = JsonMember(entry, "value");
-    if (member && ReadVec4(*member, &value)) {
-      static_cast<Vec4Node*>(node)->SetValue(value);
-    } else {
-      ReportEntry(0, id, true, "has no {x, y, z, w} member", "value");
-    }
-  } else if (typeName == "Document") {
-    document = static_cast<Document*>(node);
-  } else if (typeName == "Stub") {
-    if (DeserializeStubFile(entry, static_cast<StubNode*>(node), id)) return;
-    const Value* source = JsonMember(entry, "source");
-    if (!source || !source->IsString()) {
-      ReportEntry(0, id, true, "has no string member", "source");
-      return;
-    }
-    auto* stub = static_cast<StubNode*>(node);
-    stub->source.DefaultNode().SetValue(std::string(source->GetString(), source->GetStringLength()));
-    // Analysed now, so the second pass finds the parameter slots by name.
-    stub->Update();
-  } else if (typeName == "Float Spline") {
-    DeserializeSplineNode(entry, node, id);
-  } else if (typeName == "Texture") {
-    DeserializeTextureNode(entry, node, id);
-  } else if (typeName == "Static Mesh") {
-    DeserializeMeshNode(entry, node, id);
-  }
+void JSONDeserializer::ApplyPayload(const NodeClass& nodeClass, const Value& entry, Node* node, int32_t id) {
+  if (node->GetType() == NodeType::Document) document = static_cast<Document*>(node);
+  const PayloadReader reader = nodeClass.GetPayloadReader();
+  if (!reader) return;
+  PayloadSource source(entry, id, currentPayload, textLength, &namedFiles);
+  reader(source, node);
 }
 
 namespace {
@@ -800,35 +740,6 @@ void JSONDeserializer::ConnectById(Slot* slot, int32_t targetId, const std::stri
   if (skippedIds.count(targetId)) return;
   Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::ConnectById"),
                 "Node %d: slot '%s' refers to id %d, which no entry defines.", id, key.c_str(), targetId);
-}
-
-void JSONDeserializer::DeserializeSplineNode(const Value& entry, Node* node, int32_t id) {
-  auto* spline = static_cast<FloatSplineNode*>(node);
-  for (int32_t component = 0; component < SplineComponentType::kCount; ++component) {
-    const char* name = kSplineComponentNames.GetStringFromEnum(component);
-    const Value* keys = name ? JsonMember(entry, name) : nullptr;
-    if (!keys) continue;
-    if (!keys->IsArray()) {
-      ReportEntry(0, id, true, "ignored key list that is not an array", name);
-      continue;
-    }
-    for (const Value& key : keys->GetArray()) {
-      float time, value;
-      const Value* autotangent = key.IsObject() ? JsonMember(key, "autotangent") : nullptr;
-      const Value* breakpoint = key.IsObject() ? JsonMember(key, "breakpoint") : nullptr;
-      const Value* linear = key.IsObject() ? JsonMember(key, "linear") : nullptr;
-      if (!key.IsObject() || !ReadFloatMember(key, "time", &time) || !ReadFloatMember(key, "value", &value) ||
-          !autotangent || !autotangent->IsBool() || !breakpoint || !breakpoint->IsBool() || !linear ||
-          !linear->IsBool()) {
-        ReportEntry(0, id, true, "ignored a key without time, value, autotangent, breakpoint and linear in", name);
-        continue;
-      }
-      int32_t index = spline->AddKey(component, time, value);
-      spline->SetAutotangent(component, index, autotangent->GetBool());
-      spline->SetBreakpoint(component, index, breakpoint->GetBool());
-      spline->SetLinear(component, index, linear->GetBool());
-    }
-  }
 }
 
 Document* LoadDocumentFromText(const std::string& text, bool* nodesRead, PayloadReading reading,

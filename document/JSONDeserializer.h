@@ -32,8 +32,6 @@ enum class ConnectingOrder { kDependencyFirst, kAsListed };
 // Turns one document text into live nodes: all nodes and their payloads
 // first, then slot defaults and connections, so references may point
 // forward. Lives only for one load; the nodes outlive it.
-class StubNode;
-
 class JSONDeserializer {
  public:
   // `file` names the document in messages and in its nodes' origins; it
@@ -64,18 +62,10 @@ class JSONDeserializer {
   // Warns of members an entry of the class would never read, such as a
   // misspelt payload key.
   void ReportUnknownMembers(const rapidjson::Value& entry, const NodeClass& nodeClass, int32_t id) const;
-  void ApplyPayload(const std::string& typeName, const rapidjson::Value& entry, Node* node, int32_t id);
+  // The class's own reader reads the entry's payload.
+  void ApplyPayload(const NodeClass& nodeClass, const rapidjson::Value& entry, Node* node, int32_t id);
   void SetSlot(const rapidjson::Value& value, Slot* slot, const std::string& key, int32_t id);
   void ConnectById(Slot* slot, int32_t targetId, const std::string& key, int32_t id);
-  void DeserializeTextureNode(const rapidjson::Value& entry, Node* node, int32_t id);
-  void DeserializeMeshNode(const rapidjson::Value& entry, Node* node, int32_t id);
-  void DeserializeSplineNode(const rapidjson::Value& entry, Node* node, int32_t id);
-  // Payloads read from a file the entry names ("file"); false when it names none.
-  bool DeserializeTextureFile(const rapidjson::Value& entry, Node* node, int32_t id);
-  bool DeserializeMeshFile(const rapidjson::Value& entry, Node* node, int32_t id);
-  bool DeserializeStubFile(const rapidjson::Value& entry, StubNode* stub, int32_t id);
-  void UploadMesh(Node* node, uint32_t mask, int32_t vertexCount, const std::vector<float>& vertices,
-                  int32_t indexCount, const std::vector<uint32_t>& indices);
 
   // By entry index; the entry being read has `currentPayload`, or null when
   // its payload members are in the tree.
@@ -113,7 +103,3 @@ Document* LoadDocumentFromText(const std::string& text, bool* nodesRead = nullpt
                                PayloadReading reading = PayloadReading::kWhileParsing,
                                ConnectingOrder connecting = ConnectingOrder::kDependencyFirst,
                                const std::string* file = nullptr);
-
-bool ReadVec2(const rapidjson::Value& object, Vec2* out);
-bool ReadVec3(const rapidjson::Value& object, Vec3* out);
-bool ReadVec4(const rapidjson::Value& object, Vec4* out);

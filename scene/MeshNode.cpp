@@ -3,6 +3,8 @@
 #include "core/NodeClass.h"
 #include "core/ValueNode.h"
 #include "render/ResourceManager.h"
+#include "scene/MeshPayload.h"
+#include "scene/TexturePayload.h"
 
 void MeshNode::SetMesh(Mesh* mesh) {
   if (mesh_ && resourceManager) resourceManager->DeleteMesh(mesh_);
@@ -38,7 +40,8 @@ static NodeClassOf<StaticMeshNode> NodeClass_StaticMeshNode(
        false, true},
       {"mesh", NodeClassDoc::Json::NameOrIndex,
        "string or integer, with \"file\": the glTF node or mesh, or OBJ object or group, of that name, or the mesh "
-       "(OBJ object) of that number from 0; without it the file's whole scene is merged, node transforms applied"}}});
+       "(OBJ object) of that number from 0; without it the file's whole scene is merged, node transforms applied"}}},
+    &ReadMeshPayload);
 
 namespace {
 
@@ -74,4 +77,5 @@ static NodeClassOf<LoadedTextureNode> NodeClass_TextureNode(
        false, true},
       {"mesh", NodeClassDoc::Json::NameOrIndex,
        "string or integer, with a model \"file\": whose material's image, as a Static Mesh's \"mesh\" picks; without "
-       "it the first material of the file"}}});
+       "it the first material of the file"}}},
+    &ReadTexturePayload);

@@ -10,6 +10,7 @@
 #include "core/MessageQueue.h"
 #include "core/NodeClass.h"
 #include "shaders/StubAnalyzer.h"
+#include "shaders/StubPayload.h"
 
 namespace {
 
@@ -139,12 +140,14 @@ void StubNode::HandleMessage(const NodeMessage& message) {
 }
 
 static NodeClassOf<StubNode> NodeClass_StubNode(
-    "Stub", {"A shader stub held in the document or read from a file. Its slots are the parameters its text declares.",
-             {},
-             {{"source", NodeClassDoc::Json::String, "string: the stub's whole text, metadata lines and GLSL", true},
-              {"file", NodeClassDoc::Json::String,
-               "string: a \".shader\" file of the production holding the stub's text, by its path from the "
-               "production's folder with '/' between folders",
-               false, true}},
-             true,
-             true});
+    "Stub",
+    {"A shader stub held in the document or read from a file. Its slots are the parameters its text declares.",
+     {},
+     {{"source", NodeClassDoc::Json::String, "string: the stub's whole text, metadata lines and GLSL", true},
+      {"file", NodeClassDoc::Json::String,
+       "string: a \".shader\" file of the production holding the stub's text, by its path from the "
+       "production's folder with '/' between folders",
+       false, true}},
+     true,
+     true},
+    &ReadStubPayload);

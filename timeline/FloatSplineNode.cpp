@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/NodeClass.h"
+#include "timeline/FloatSplinePayload.h"
 
 namespace {
 
@@ -202,4 +203,5 @@ static NodeClassOf<FloatSplineNode> NodeClass_FloatSplineNode(
       {"beat_spike_frequency", NodeClassDoc::Json::SplineKeys,
        "keys as for \"base\"; the value is the interval between spikes, in beats"},
       {"beat_spike_intensity", NodeClassDoc::Json::SplineKeys, "keys as for \"base\"; the value is a spike's height"},
-      {"beat_quantizer", NodeClassDoc::Json::SplineKeys, kKeyLayout}}});
+      {"beat_quantizer", NodeClassDoc::Json::SplineKeys, kKeyLayout}}},
+    &ReadFloatSplinePayload);

@@ -204,7 +204,7 @@ TEST_P(BrokenFiles, GiveOneErrorNamingTheNodeAndTheFile) {
   const std::vector<std::string> errors = log.Errors();
   ASSERT_EQ(errors.size(), 1u) << log.All();
   const std::string& error = errors[0];
-  EXPECT_EQ(error.rfind("[JSONDeserializer::ReadPayloadFile():", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("[ReportFile():", 0), 0u) << error;
   EXPECT_EQ(error.substr(error.find("]: ") + 3).rfind(GetParam().error, 0), 0u) << error;
   if (auto* texture = dynamic_cast<TextureNode*>(node)) {
     EXPECT_EQ(*texture->GetValue(), nullptr);
