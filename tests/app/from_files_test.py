@@ -133,6 +133,10 @@ def test_music_in_every_format_lands_on_beat_zero(scratch):
         shutil.copy(os.path.join(MUSIC_FIXTURES, "burst." + extension), os.path.join(folder, "demo." + extension))
         code, out, err = run(folder, "--check")
         check(code == 0 and "0 errors, 0 warnings" in out + err, "%s: the music checks clean: %s" % (extension, out + err))
+        if LAUNCHER:
+            # Under Wine there is no Windows ffmpeg to make the video; the
+            # platform tests decode every format there.
+            continue
         video = os.path.join(scratch, "burst-%s.mp4" % extension)
         code, _, err = run(folder, "--video", video, "--size", "64x36", "--fps", "30", "--to", "2")
         check(code == 0, "%s: --video exit %d\n%s" % (extension, code, err[-2000:]))
