@@ -728,10 +728,30 @@ struct ObjModel {
   std::vector<tinyobj::material_t> materials;
 };
 
+// The OBJ text without its "vw" lines: skin weights draw nothing here, and
+// the reader turns their joint numbers to int unchecked.
+std::string WithoutSkinWeights(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = start;
+    while (end < bytes.size() && bytes[end] != '\n') ++end;
+    size_t first = start;
+    while (first < end && (bytes[first] == ' ' || bytes[first] == '\t')) ++first;
+    const bool weights = end - first >= 3 && bytes[first] == 'v' && bytes[first + 1] == 'w' &&
+                         (bytes[first + 2] == ' ' || bytes[first + 2] == '\t');
+    if (!weights) text.append(reinterpret_cast<const char*>(bytes.data()) + start, end - start);
+    text += '\n';
+    start = end + 1;
+  }
+  return text;
+}
+
 bool LoadObj(const std::string& name, const std::vector<uint8_t>& bytes, const ModelFileReader& read, ObjModel* model,
              std::string* reason) {
   ObjMaterials materials(ProductionFile::FolderOf(name), read);
-  std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+  std::istringstream stream(WithoutSkinWeights(bytes));
   std::string warning, error;
   if (!tinyobj::LoadObj(&model->attributes, &model->shapes, &model->materials, &warning, &error, &stream, &materials,
                         true, false)) {
