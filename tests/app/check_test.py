@@ -122,6 +122,12 @@ CASES = {
     "a mistake on the line of SHADER": (
         mutate(sky_pass(":output vec2 vScreen\n", "SHADER { vScreen = aPositon.xy; gl_Position = vec4(1.0); }\n")),
         "error", "compile", 41, "Stub 42:4(20): error: `aPositon' undeclared", ""),
+    "a texture whose file is missing": (
+        mutate(lambda d: d["nodes"].append({"node": "Texture", "id": 31, "file": "textures/none.png"})),
+        "error", "payload-file", 31, "file 'textures/none.png': the file is missing", "/nodes/12"),
+    "a texture without its pixels": (
+        mutate(lambda d: d["nodes"].append({"node": "Texture", "id": 31, "width": 2, "height": 2, "type": "RGBA8"})),
+        "error", "payload", 31, "no string member 'base64'", "/nodes/12"),
     "a document that is not JSON": (lambda: '{"nodes": [\n  {"node": "Document", "id": 1},\n  ]}',
                                     "error", "json", None, "line 3, column 3", "line 3, column 3"),
 }

@@ -2,7 +2,9 @@
 """Writes document seeds that reach the GPU in every way a document can:
 a mesh of each vertex format, a texture of each pixel format, clips that
 copy to the secondary buffer and draw after post-processing, with and
-without depth of field. Usage: make_seeds.py FOLDER"""
+without depth of field, and meshes, textures and stubs read from the
+example's files (named from the source tree's root, where the fuzzer
+runs). Usage: make_seeds.py FOLDER"""
 import base64
 import json
 import os
@@ -83,10 +85,37 @@ def formats_seed():
     return b.document(b.add("Movie", slots={"clips": clips}))
 
 
+FILES = "examples/from-files/"
+
+
+def files_seed():
+    b = Builder()
+    drawables = []
+    models = [("models/card.gltf", {}), ("models/card.glb", {"mesh": "card"}), ("models/card.obj", {"mesh": 0})]
+    images = [("textures/corners.png", {}), ("textures/corners.jpg", {"type": "RGBA16F"}),
+              ("textures/corners16.png", {}), ("models/card.glb", {})]
+    for index, (model, selection) in enumerate(models):
+        mesh = b.add("Static Mesh", file=FILES + model, **selection)
+        image, kind = images[index % len(images)]
+        texture = b.add("Texture", file=FILES + image, **kind)
+        material = b.add("Solid Material", slots={"baseTexture": texture})
+        drawables.append(b.add("Drawable", slots={"Mesh": mesh, "Material": material}))
+    vertex = b.add("Stub", file=FILES + "stubs/sky-vertex.shader")
+    fragment = b.add("Stub", file=FILES + "stubs/sky.shader")
+    sky = b.add("Pass", slots={"Vertex shader": vertex, "Fragment shader": fragment})
+    quad = b.add("Static Mesh", format=1, vertexcount=3, vertices=triangle(1))
+    drawables.append(b.add("Drawable", slots={"Mesh": quad, "Material": b.add("Material", slots={"Solid Pass": sky})}))
+    camera = b.add("Camera", slots={"Distance": {"default": 4}})
+    shown = b.add("Scene", slots={"Camera": camera, "Drawables": drawables})
+    return b.document(b.add("Movie", slots={"clips": [clip(b, shown, 0, 0)]}))
+
+
 def main(folder):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "seed-formats.qmx"), "w") as f:
         json.dump(formats_seed(), f, separators=(",", ":"))
+    with open(os.path.join(folder, "seed-files.qmx"), "w") as f:
+        json.dump(files_seed(), f, separators=(",", ":"))
 
 
 if __name__ == "__main__":
