@@ -729,20 +729,22 @@ struct ObjModel {
 };
 
 // The OBJ text without its "vw" lines: skin weights draw nothing here, and
-// the reader turns their joint numbers to int unchecked.
+// the reader turns their joint numbers to int unchecked. A line ends where
+// the reader ends one, at '\n' or '\r', and each ending stays, so line
+// numbers in its messages stay the file's.
 std::string WithoutSkinWeights(const std::vector<uint8_t>& bytes) {
   std::string text;
   text.reserve(bytes.size());
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = start;
-    while (end < bytes.size() && bytes[end] != '\n') ++end;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
     size_t first = start;
     while (first < end && (bytes[first] == ' ' || bytes[first] == '\t')) ++first;
     const bool weights = end - first >= 3 && bytes[first] == 'v' && bytes[first + 1] == 'w' &&
                          (bytes[first + 2] == ' ' || bytes[first + 2] == '\t');
     if (!weights) text.append(reinterpret_cast<const char*>(bytes.data()) + start, end - start);
-    text += '\n';
+    if (end < bytes.size()) text += static_cast<char>(bytes[end]);
     start = end + 1;
   }
   return text;

@@ -52,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"ObjTriangle", "m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "", 3},
         // The reader turned a joint number of 1e13 to int unchecked.
         ModelCase{"ObjSkinWeightsAreLeftOut", "m.obj", "v 0 0 0\nvw 0 1e13 0.5\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "", 3},
+        // The reader ends a line at a carriage return too.
+        ModelCase{"ObjSkinWeightsAfterACarriageReturnAreLeftOut", "m.obj",
+                  "v 0 0 0\rvw 0 1e13 0.5\r\nv 1 0 0\rv 0 1 0\nf 1 2 3", "", 3},
         // A texture coordinate one past the last was read from beyond the list.
         ModelCase{"ObjTextureCoordinatePastTheEnd", "m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/2 3/1\n",
                   "a face names a vertex, texture coordinate or normal the file does not have", 0},
