@@ -18,5 +18,3 @@ std::string MusicFileName() {
   }
   return kMusicFiles[0];
 }
-
-const char* MusicFileNames() { return "demo.mp3, demo.ogg, demo.opus, demo.flac or demo.wav"; }

@@ -6,6 +6,3 @@
 // "demo.flac" and "demo.wav" in the working folder, or "demo.mp3" (whose
 // absence is then reported) when there is none.
 std::string MusicFileName();
-
-// "demo.mp3, demo.ogg, demo.opus, demo.flac or demo.wav", for messages.
-const char* MusicFileNames();

@@ -26,8 +26,6 @@ constexpr uint64_t kPixelsAnyFileMayClaim = 1 << 20;
 // the whole image; real files have a dozen or so.
 constexpr int kMaxJpegScans = 500;
 
-constexpr int32_t kRGBA8 = 0, kRGBA16 = 1, kRGBA16F = 2;
-
 // Straight RGBA rows, the top row first, as both libraries hand them out.
 struct Rgba {
   int32_t width = 0;
@@ -204,12 +202,12 @@ void WriteTexels(const Channel* rgba, int32_t width, int32_t height, int32_t for
     for (int32_t x = 0; x < width; ++x, target += texelBytes) {
       for (int c = 0; c < 4; ++c) {
         const uint32_t value = row[x * 4 + kOrder[c]];
-        if (format == kRGBA8) {
+        if (format == TextureFormat::RGBA8) {
           target[c] = kWide ? static_cast<uint8_t>((value * 255u + 32767u) / 65535u) : static_cast<uint8_t>(value);
-        } else if (format == kRGBA16) {
+        } else if (format == TextureFormat::RGBA16) {
           const auto word = static_cast<uint16_t>(kWide ? value : value * 257u);
           std::memcpy(target + c * 2, &word, 2);
-        } else if (format == kRGBA16F) {
+        } else if (format == TextureFormat::RGBA16F) {
           const uint16_t half = FloatToHalf(static_cast<float>(value) / kScale);
           std::memcpy(target + c * 2, &half, 2);
         } else {
@@ -233,15 +231,13 @@ bool IsJpeg(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-bool LooksLikeImageFile(const uint8_t* data, size_t size) { return IsPng(data, size) || IsJpeg(data, size); }
-
 bool DecodeImageFile(const uint8_t* data, size_t size, int32_t format, int32_t maxSide, DecodedImage* image,
                      std::string* reason) {
   if (size == 0) {
     *reason = "the file is empty";
     return false;
   }
-  if (!LooksLikeImageFile(data, size)) {
+  if (!IsPng(data, size) && !IsJpeg(data, size)) {
     *reason = "it is not a PNG or JPEG file";
     return false;
   }
@@ -254,7 +250,7 @@ bool DecodeImageFile(const uint8_t* data, size_t size, int32_t format, int32_t m
                         (rgba.reason.empty() ? std::string("no reason given") : rgba.reason) + ")";
     return false;
   }
-  if (format == kImageNaturalFormat) format = rgba.sixteenBits ? kRGBA16 : kRGBA8;
+  if (format == kImageNaturalFormat) format = rgba.sixteenBits ? TextureFormat::RGBA16 : TextureFormat::RGBA8;
   image->width = rgba.width;
   image->height = rgba.height;
   image->format = format;

@@ -24,6 +24,3 @@ constexpr int32_t kImageNaturalFormat = -1;
 // False with the reason when the file is not such an image or is refused.
 bool DecodeImageFile(const uint8_t* data, size_t size, int32_t format, int32_t maxSide, DecodedImage* image,
                      std::string* reason);
-
-// Whether the bytes start as a PNG or a JPEG does.
-bool LooksLikeImageFile(const uint8_t* data, size_t size);

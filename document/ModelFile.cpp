@@ -631,8 +631,6 @@ bool ImportGltf(const tinygltf::Model& model, const ModelSelection& selection, G
 
 // The first material the selection's primitives use.
 int GltfMaterial(const tinygltf::Model& model, const ModelSelection& selection) {
-  GltfImport probe{model, {}, {}};
-  std::string ignored;
   std::vector<int> meshes;
   if (selection.by == ModelSelection::By::kIndex) {
     meshes.push_back(static_cast<int>(selection.index));

@@ -171,19 +171,19 @@ class SoundFileDecoder : public MusicDecoder {
 
   // Takes the next frames of the file, as stereo floats, into the stream.
   void Feed() {
-    std::vector<float> frames(static_cast<size_t>(kFeedFrames) * static_cast<size_t>(info_.channels));
-    const sf_count_t got = sf_readf_float(sound_, frames.data(), kFeedFrames);
+    frames_.resize(static_cast<size_t>(kFeedFrames) * static_cast<size_t>(info_.channels));
+    const sf_count_t got = sf_readf_float(sound_, frames_.data(), kFeedFrames);
     if (got <= 0) {
       ended_ = true;
       return;
     }
-    std::vector<float> stereo(static_cast<size_t>(got) * 2);
+    stereo_.resize(static_cast<size_t>(got) * 2);
     for (sf_count_t i = 0; i < got; ++i) {
-      const float* frame = &frames[static_cast<size_t>(i) * static_cast<size_t>(info_.channels)];
-      stereo[static_cast<size_t>(i) * 2] = frame[0];
-      stereo[static_cast<size_t>(i) * 2 + 1] = info_.channels > 1 ? frame[1] : frame[0];
+      const float* frame = &frames_[static_cast<size_t>(i) * static_cast<size_t>(info_.channels)];
+      stereo_[static_cast<size_t>(i) * 2] = frame[0];
+      stereo_[static_cast<size_t>(i) * 2 + 1] = info_.channels > 1 ? frame[1] : frame[0];
     }
-    if (SDL_AudioStreamPut(stream_, stereo.data(), static_cast<int>(stereo.size() * sizeof(float))) != 0) {
+    if (SDL_AudioStreamPut(stream_, stereo_.data(), static_cast<int>(stereo_.size() * sizeof(float))) != 0) {
       ended_ = true;
     }
   }
@@ -212,6 +212,10 @@ class SoundFileDecoder : public MusicDecoder {
   SNDFILE* sound_ = nullptr;
   SF_INFO info_{};
   SDL_AudioStream* stream_ = nullptr;
+  // Kept between feeds: they run on the audio thread, which should not
+  // allocate once the music plays.
+  std::vector<float> frames_;
+  std::vector<float> stereo_;
   int frequency_ = 0;
   uint64_t position_ = 0;
   bool ended_ = false;

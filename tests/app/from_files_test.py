@@ -110,6 +110,12 @@ def test_checked_captured_and_packed(scratch):
                 check(a.read() == b.read(), "beat %d: the packed production's frame is the original's" % beat)
     code, out, err = run(scratch, "--pack", folder, packed)
     check(code == 1 and "it is not an empty folder" in out + err, "--pack refuses a folder that holds files: %d" % code)
+    # Half a production would play as if it were whole.
+    os.remove(os.path.join(folder, "textures", "corners.jpg"))
+    broken = os.path.join(scratch, "packed-broken")
+    code, out, err = run(scratch, "--pack", folder, broken)
+    check(code == 1 and "file 'textures/corners.jpg': the file is missing" in out + err and not os.path.exists(broken),
+          "--pack with a missing file: exit %d, and nothing written\n%s%s" % (code, out, err))
 
 
 def onsets(samples, starts_s):

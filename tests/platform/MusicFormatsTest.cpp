@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,36 @@ TEST(MusicFormatsNamed, NotMusicIsRefusedWithAReasonThatListsTheFormats) {
   const fs::path path = fs::path(MUSIC_FIXTURES_DIR) / "make-bursts";
   EXPECT_FALSE(platform::CanDecodeMusic(path.wstring(), &reason));
   EXPECT_EQ(reason, "it is not audio the player can decode (MP3, Ogg Vorbis, Opus, FLAC or WAV)");
+}
+
+// SDL's rate converter overflowed its buffer size for a file claiming
+// 13.5 MHz; rates no music is made at are refused before it is asked.
+TEST(MusicFormatsNamed, ASampleRateNoMusicIsMadeAtIsRefused) {
+  const fs::path path = fs::temp_directory_path() / "music-formats-13.5MHz.wav";
+  {
+    std::ofstream out(path, std::ios::binary);
+    auto put = [&](uint32_t value, int bytes) {
+      for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    constexpr uint32_t kRate = 13500000, kDataBytes = 400;
+    out << "RIFF";
+    put(36 + kDataBytes, 4);
+    out << "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(kRate, 4);
+    put(kRate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    out << "data";
+    put(kDataBytes, 4);
+    for (uint32_t i = 0; i < kDataBytes; ++i) out.put(0);
+  }
+  std::string reason;
+  EXPECT_FALSE(platform::CanDecodeMusic(path.wstring(), &reason));
+  EXPECT_EQ(reason, "its sample rate of 13500000 Hz is not one the player converts (8000 to 384000)");
+  fs::remove(path);
 }
 
 }  // namespace
