@@ -19,6 +19,7 @@
 #include "core/ValueSlot.h"
 #include "document/EnumMapper.h"
 #include "document/JsonMember.h"
+#include "document/JsonNumber.h"
 #include "document/PayloadSource.h"
 #include "document/PayloadSplitter.h"
 
@@ -31,153 +32,60 @@ namespace {
 // recursion, so only memory grows with depth.
 constexpr int kMaxNestingDepth = 4096;
 
-// rapidjson adds a number's exponent to its count of fraction digits in an
-// int, which a negative exponent of ten digits or more overflows. Any such
-// exponent makes the number 0, but only a parse that hands numbers over as
-// text, each then read alone with its exponent shortened, avoids the sum.
-constexpr int kOverflowingExponentDigits = 10;
-// Short enough for the sum, and still far past where any number becomes 0.
-constexpr const char* kShortenedExponent = "999999999";
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-// Where the exponent's significant digits of the number at `at` begin, and
-// how many there are; none when it has no negative exponent.
-std::pair<const char*, size_t> NegativeExponentDigits(const char* at) {
-  if (*at == '-') ++at;
-  if (!IsDigit(*at)) return {nullptr, 0};
-  while (IsDigit(*at) || *at == '.') ++at;
-  if ((*at != 'e' && *at != 'E') || at[1] != '-') return {nullptr, 0};
-  at += 2;
-  while (*at == '0') ++at;
-  const char* digits = at;
-  while (IsDigit(*at)) ++at;
-  return {digits, static_cast<size_t>(at - digits)};
-}
-
-const char* SkipSeparators(const char* at) {
-  while (IsSpace(*at) || *at == ':' || *at == ',' || *at == '[') ++at;
-  return at;
-}
-
-// Past a string or a number at `at`, if one starts there.
-const char* SkipToken(const char* at) {
-  if (*at == '"') {
-    for (++at; *at && *at != '"'; ++at) {
-      if (*at == '\\' && at[1]) ++at;
-    }
-    return *at ? at + 1 : at;
-  }
-  while (IsDigit(*at) || *at == '-' || *at == '+' || *at == '.' || *at == 'e' || *at == 'E') ++at;
-  return at;
-}
-
-// The parser hands an event over with its stream before the token that
-// made it (a string or a number it read through a copy of the stream) or
-// after it, even after the next separator: the next value to parse is the
-// first or the second token from here. Asking of a number already parsed
-// only costs a parse that did not need to start again.
-bool OverflowingNumberNear(const char* at) {
-  at = SkipSeparators(at);
-  if (NegativeExponentDigits(at).second >= kOverflowingExponentDigits) return true;
-  at = SkipSeparators(SkipToken(at));
-  return NegativeExponentDigits(at).second >= kOverflowingExponentDigits;
-}
-
-// Hands the number events of one number's parse on.
-template <typename Handler>
-struct NumberEvents : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NumberEvents<Handler>> {
-  Handler& out;
-  explicit NumberEvents(Handler& handler) : out(handler) {}
-  bool Int(int i) { return out.Int(i); }
-  bool Uint(unsigned u) { return out.Uint(u); }
-  bool Int64(int64_t i) { return out.Int64(i); }
-  bool Uint64(uint64_t u) { return out.Uint64(u); }
-  bool Double(double d) { return out.Double(d); }
-};
-
-enum class NumberReading { kByParser, kAsText };
-
 // Forwards parse events to the DOM while counting the nesting depth, and
-// stops a parse about to meet an exponent that would overflow it.
+// reads the numbers the parser hands over as text.
 template <typename Handler>
 struct DepthLimiter {
   Handler& out;
-  const rapidjson::StringStream& stream;
-  NumberReading numbers;
   int depth = 0;
   bool tooDeep = false;
-  bool overflowingNumber = false;
+  bool numberTooBig = false;
 
-  bool Next(bool ok) {
-    if (ok && numbers == NumberReading::kByParser && OverflowingNumberNear(stream.src_)) {
-      overflowingNumber = true;
-      return false;
-    }
-    return ok;
-  }
   bool Enter() {
     if (++depth <= kMaxNestingDepth) return true;
     tooDeep = true;
     return false;
   }
-  bool Null() { return Next(out.Null()); }
-  bool Bool(bool b) { return Next(out.Bool(b)); }
-  bool Int(int i) { return Next(out.Int(i)); }
-  bool Uint(unsigned u) { return Next(out.Uint(u)); }
-  bool Int64(int64_t i) { return Next(out.Int64(i)); }
-  bool Uint64(uint64_t u) { return Next(out.Uint64(u)); }
-  bool Double(double d) { return Next(out.Double(d)); }
-  // Only numbers read as text arrive here: each is read alone, as the
-  // parser would read it in place, with an overflowing exponent shortened.
+  bool Null() { return out.Null(); }
+  bool Bool(bool b) { return out.Bool(b); }
+  bool Int(int i) { return out.Int(i); }
+  bool Uint(unsigned u) { return out.Uint(u); }
+  bool Int64(int64_t i) { return out.Int64(i); }
+  bool Uint64(uint64_t u) { return out.Uint64(u); }
+  bool Double(double d) { return out.Double(d); }
   bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
-    std::string number(s, n);
-    auto [digits, count] = NegativeExponentDigits(number.c_str());
-    if (count >= kOverflowingExponentDigits) {
-      const size_t at = static_cast<size_t>(digits - number.c_str());
-      number.replace(at, count, kShortenedExponent);
-    }
-    rapidjson::StringStream text(number.c_str());
-    NumberEvents<Handler> events(out);
-    rapidjson::Reader reader;
-    return !reader.Parse(text, events).IsError();
+    JsonNumber number;
+    if (ReadJsonNumber(std::string_view(s, n), &number)) return HandJsonNumberTo(out, number);
+    numberTooBig = true;
+    return false;
   }
-  bool String(const char* s, rapidjson::SizeType n, bool copy) { return Next(out.String(s, n, copy)); }
-  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return Next(out.Key(s, n, copy)); }
-  bool StartObject() { return Enter() && Next(out.StartObject()); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return out.String(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return out.Key(s, n, copy); }
+  bool StartObject() { return Enter() && out.StartObject(); }
   bool EndObject(rapidjson::SizeType n) {
     --depth;
-    return Next(out.EndObject(n));
+    return out.EndObject(n);
   }
-  bool StartArray() { return Enter() && Next(out.StartArray()); }
+  bool StartArray() { return Enter() && out.StartArray(); }
   bool EndArray(rapidjson::SizeType n) {
     --depth;
-    return Next(out.EndArray(n));
+    return out.EndArray(n);
   }
 };
 
 struct LimitedParse {
   rapidjson::StringStream stream;
-  NumberReading numbers = NumberReading::kByParser;
   rapidjson::ParseResult result{};
   bool tooDeep = false;
-  bool overflowingNumber = false;
+  bool numberTooBig = false;
 
   template <typename Handler>
   bool operator()(Handler& handler) {
-    DepthLimiter<Handler> limiter{handler, stream, numbers};
+    DepthLimiter<Handler> limiter{handler};
     rapidjson::Reader reader;
-    if (numbers == NumberReading::kAsText) {
-      result = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream, limiter);
-    } else if (OverflowingNumberNear(stream.src_)) {
-      overflowingNumber = true;
-      return false;
-    } else {
-      result = reader.Parse<rapidjson::kParseIterativeFlag>(stream, limiter);
-    }
+    result = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream, limiter);
     tooDeep = limiter.tooDeep;
-    overflowingNumber = limiter.overflowingNumber;
+    numberTooBig = limiter.numberTooBig;
     return !result.IsError();
   }
 };
@@ -213,54 +121,50 @@ TextPlace PlaceOf(const std::string& text, size_t offset) {
   return place;
 }
 
-enum class ParseOutcome { kParsed, kRefused, kOverflowingNumber };
-
-ParseOutcome Parse(const std::string& text, rapidjson::Document& dom, PayloadSplitter* splitter,
-                   NumberReading numbers) {
-  LimitedParse parse{rapidjson::StringStream(text.c_str()), numbers};
+// False when the text was refused (and said why).
+bool Parse(const std::string& text, rapidjson::Document& dom, PayloadSplitter* splitter) {
+  LimitedParse parse{rapidjson::StringStream(text.c_str())};
   if (splitter) {
     SplitParse split{parse, *splitter, text.c_str() + text.size()};
     dom.Populate(split);
   } else {
     dom.Populate(parse);
   }
-  if (parse.overflowingNumber) return ParseOutcome::kOverflowingNumber;
-  if (parse.tooDeep || parse.result.IsError()) {
-    // An offset alone is no help in a document of one long line.
-    const TextPlace place = PlaceOf(text, parse.result.Offset());
-    LogSubjectScope subject(nullptr, nullptr,
-                            "line " + std::to_string(place.line) + ", column " + std::to_string(place.column));
-    if (parse.tooDeep) {
-      Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
-                    "Document nests deeper than %d levels at line %zu, column %zu (offset %zu); not loaded.",
-                    kMaxNestingDepth, place.line, place.column, parse.result.Offset());
-    } else {
-      Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
-                    "Document is not valid JSON at line %zu, column %zu (offset %zu): %s", place.line, place.column,
-                    parse.result.Offset(), rapidjson::GetParseError_En(parse.result.Code()));
-    }
-    return ParseOutcome::kRefused;
+  if (!parse.result.IsError()) return true;
+  // An offset alone is no help in a document of one long line.
+  const TextPlace place = PlaceOf(text, parse.result.Offset());
+  LogSubjectScope subject(nullptr, nullptr,
+                          "line " + std::to_string(place.line) + ", column " + std::to_string(place.column));
+  if (parse.tooDeep) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
+                  "Document nests deeper than %d levels at line %zu, column %zu (offset %zu); not loaded.",
+                  kMaxNestingDepth, place.line, place.column, parse.result.Offset());
+  } else {
+    const rapidjson::ParseErrorCode code =
+        parse.numberTooBig ? rapidjson::kParseErrorNumberTooBig : parse.result.Code();
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
+                  "Document is not valid JSON at line %zu, column %zu (offset %zu): %s", place.line, place.column,
+                  parse.result.Offset(), rapidjson::GetParseError_En(code));
   }
-  return ParseOutcome::kParsed;
+  return false;
 }
 
 // Parses the text into `dom`, taking the payloads out while parsing when
 // asked to; false when it was refused (and said why).
 bool ParseDocument(const std::string& text, rapidjson::Document& dom, PayloadReading reading,
                    std::map<size_t, EntryPayload>& payloads) {
-  for (NumberReading numbers : {NumberReading::kByParser, NumberReading::kAsText}) {
-    ParseOutcome outcome;
-    if (reading == PayloadReading::kWhileParsing) {
-      PayloadSplitter splitter(dom);
-      outcome = Parse(text, dom, &splitter, numbers);
-      if (outcome == ParseOutcome::kParsed) payloads = splitter.TakePayloads();
-    } else {
-      outcome = Parse(text, dom, nullptr, numbers);
-    }
-    if (outcome != ParseOutcome::kOverflowingNumber) return outcome == ParseOutcome::kParsed;
-  }
-  return false;
+  if (reading != PayloadReading::kWhileParsing) return Parse(text, dom, nullptr);
+  PayloadSplitter splitter(dom);
+  if (!Parse(text, dom, &splitter)) return false;
+  payloads = splitter.TakePayloads();
+  return true;
 }
+
+}  // namespace
+
+bool ParseDocumentTree(const std::string& text, rapidjson::Document& dom) { return Parse(text, dom, nullptr); }
+
+namespace {
 
 void ReportEntry(size_t index, int32_t id, bool hasId, const char* problem, const char* member) {
   if (hasId) {

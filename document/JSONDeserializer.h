@@ -29,6 +29,11 @@ enum class PayloadReading { kWhileParsing, kFromTree };
 // listed is the reference that order is checked against.
 enum class ConnectingOrder { kDependencyFirst, kAsListed };
 
+// Parses a document's text into a tree as the loader does (nesting bounded,
+// numbers correctly rounded whatever their exponent); false when it was
+// refused, which is logged with the place.
+bool ParseDocumentTree(const std::string& text, rapidjson::Document& dom);
+
 // Turns one document text into live nodes: all nodes and their payloads
 // first, then slot defaults and connections, so references may point
 // forward. Lives only for one load; the nodes outlive it.

@@ -1,9 +1,9 @@
 #include "document/PayloadNumbers.h"
 
-#include <rapidjson/internal/strtod.h>
-
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -46,11 +46,11 @@ int DecimalDigits(uint32_t value) {
   return estimate + (value >= kPowersOfTen[estimate]);
 }
 
-// The numbers that make up payload arrays, read the way the parser reads
-// them, so that each comes out bit for bit as the parser would give it.
+// The numbers that make up payload arrays, read as the tree's numbers are
+// (ReadJsonNumber): both are correctly rounded.
 // Each returns the end of the number, or nullptr for one it leaves to the
-// parser: integer parts of more than nine digits, anything malformed, and
-// for indices anything but a plain unsigned integer.
+// parser: anything malformed or too large, and for indices anything but a
+// plain unsigned integer of up to nine digits.
 constexpr int kMaxIntegerDigits = 9;  // stays below 2^31 either sign
 
 const char* ScanIndex(const char* at, uint32_t* index) {
@@ -67,83 +67,97 @@ const char* ScanIndex(const char* at, uint32_t* index) {
   return at;
 }
 
-// The parser's arithmetic step by step: an integer significand while it
-// stays within 2^53, then a double of at most 17 significant digits, then
-// scaled by the power of ten of the fraction and the exponent.
+// from_chars reads a wider grammar than JSON's, so what JSON refuses is
+// refused before it ("01", ".5", "inf") and after it ("1.", "1.e5"). Left
+// to the parser too: numbers out of a double's range, and those so long
+// that the parser might call them too large, as it then says.
+const char* ReadVertexAsTheTree(const char* at, const char* end, float* vertex) {
+  constexpr ptrdiff_t kSafeLength = 300;
+  const char* digits = at + (*at == '-');
+  if (!IsDigit(*digits) || (*digits == '0' && IsDigit(digits[1]))) return nullptr;
+  double value;
+  const auto [after, error] = std::from_chars(at, end, value);
+  if (error != std::errc{} || after - at > kSafeLength) return nullptr;
+  const char* point = digits;
+  while (IsDigit(*point)) ++point;
+  if (*point == '.' && !IsDigit(point[1])) return nullptr;
+  // The tree holds "-0" as the integer 0.
+  if (value == 0.0 && std::none_of(at, after, [](char c) { return c == '.' || c == 'e' || c == 'E'; })) value = 0.0;
+  *vertex = static_cast<float>(value);
+  return after;
+}
+
+// The float the tree's correctly rounded double rounds to, from an
+// estimate: a significand of up to 19 digits made a double and multiplied
+// by a power of ten rounded to a double is within two units of the
+// double's last place of the exact value (three roundings of half a unit).
+// Unless that is near the midpoint between two floats, the exact value, its
+// correctly rounded double and the estimate all round to the same float.
+// False where it is near, or out of the estimate's reach.
+bool FloatFromEstimate(uint64_t significand, int scale, bool minus, float* vertex) {
+  constexpr double kPowersOfTen[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
+                                     1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,
+                                     1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
+                                     1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
+  constexpr int kReach = 22;
+  if (scale < -kReach || scale > kReach) return false;
+  const double estimate = static_cast<double>(significand) * kPowersOfTen[scale + kReach];
+  // Normal floats only, where a float's unit is 2^29 of the double's.
+  if (!(estimate >= 0x1p-125 && estimate <= 0x1p126)) return false;
+  constexpr uint64_t kBitsBelowAFloat = (uint64_t{1} << 29) - 1;
+  constexpr uint64_t kMidpoint = uint64_t{1} << 28;
+  constexpr uint64_t kMargin = 8;  // units of the double, against the estimate's two
+  const uint64_t below = std::bit_cast<uint64_t>(estimate) & kBitsBelowAFloat;
+  if (below > kMidpoint - kMargin && below < kMidpoint + kMargin) return false;
+  const auto rounded = static_cast<float>(estimate);
+  *vertex = minus ? -rounded : rounded;
+  return true;
+}
+
+// Most vertices are plain decimals of up to 19 digits, read here in one
+// pass; anything else, and any doubt, goes the tree's way.
 const char* ScanVertex(const char* at, const char* end, float* vertex) {
-  const bool minus = *at == '-';
-  if (minus) ++at;
+  constexpr int kMaxSignificantDigits = 19;  // below 2^64
+  const char* p = at;
+  const bool minus = *p == '-';
+  if (minus) ++p;
   uint64_t significand = 0;
-  int significantDigits = 0;
-  if (*at == '0') {
-    ++at;
-  } else if (IsDigit(*at)) {
-    significand = static_cast<uint64_t>(*at++ - '0');
-    for (; IsDigit(*at); ++at, ++significantDigits) {
-      if (significantDigits + 1 >= kMaxIntegerDigits) return nullptr;
-      significand = significand * 10 + static_cast<uint64_t>(*at - '0');
-    }
+  int significantDigits = 0, scale = 0;
+  if (*p == '0') {
+    ++p;
   } else {
-    return nullptr;
+    for (; IsDigit(*p); ++p) {
+      if (++significantDigits > kMaxSignificantDigits) return ReadVertexAsTheTree(at, end, vertex);
+      significand = significand * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    if (significantDigits == 0) return nullptr;
   }
-  const bool fraction = *at == '.';
-  const bool exponent = *at == 'e' || *at == 'E';
-  if (!fraction && !exponent) {
-    const auto integer = static_cast<int64_t>(significand);
-    *vertex = static_cast<float>(static_cast<double>(minus ? -integer : integer));
-    return at;
-  }
-  int scale = 0;
-  auto value = static_cast<double>(significand);
-  if (fraction) {
-    ++at;
-    if (!IsDigit(*at)) return nullptr;
-    constexpr uint64_t kExactInDouble = (uint64_t{1} << 53) - 1;
+  bool integer = true;
+  if (*p == '.') {
+    integer = false;
+    ++p;
     uint32_t eight;
-    // Eight digits at once while the parser would take all eight: it stops
-    // once the significand before a digit passes 2^53.
-    while (end - at >= 8 && ReadEightDigits(at, &eight) &&
-           significand <= (kExactInDouble - eight / 10) / kTenToTheSeventh) {
+    while (end - p >= 8 && ReadEightDigits(p, &eight)) {
       significantDigits += significand != 0 ? 8 : DecimalDigits(eight);
+      if (significantDigits > kMaxSignificantDigits) return ReadVertexAsTheTree(at, end, vertex);
       significand = significand * kTenToTheEighth + eight;
       scale -= 8;
-      at += 8;
+      p += 8;
     }
-    for (; IsDigit(*at) && significand <= kExactInDouble; ++at) {
-      significand = significand * 10 + static_cast<uint64_t>(*at - '0');
-      --scale;
-      if (significand != 0) ++significantDigits;
+    for (; IsDigit(*p); ++p, --scale) {
+      if (significand != 0 || *p != '0') ++significantDigits;
+      if (significantDigits > kMaxSignificantDigits) return ReadVertexAsTheTree(at, end, vertex);
+      significand = significand * 10 + static_cast<uint64_t>(*p - '0');
     }
-    value = static_cast<double>(significand);
-    for (; IsDigit(*at); ++at) {
-      if (significantDigits < 17) {
-        value = value * 10.0 + (*at - '0');
-        --scale;
-        if (value > 0.0) ++significantDigits;
-      }
-    }
+    if (scale == 0) return nullptr;
   }
-  if (*at == 'e' || *at == 'E') {
-    ++at;
-    const bool exponentMinus = *at == '-';
-    if (*at == '+' || *at == '-') ++at;
-    if (!IsDigit(*at)) return nullptr;
-    // Past these the parser stops counting, or refuses the number.
-    constexpr int kExponentCap = 214748364;
-    const int largest = 308 - scale;
-    int power = 0;
-    for (; IsDigit(*at); ++at) {
-      if (exponentMinus && power >= kExponentCap) continue;
-      power = power * 10 + (*at - '0');
-      if (!exponentMinus && power > largest) return nullptr;
-    }
-    // The sum can pass an int's range only where the number is 0 anyway.
-    constexpr int64_t kLowestScale = -(int64_t{1} << 30);
-    scale = static_cast<int>(std::max(int64_t{scale} + (exponentMinus ? -power : power), kLowestScale));
+  if (*p == 'e' || *p == 'E' || IsDigit(*p)) return ReadVertexAsTheTree(at, end, vertex);
+  if (significand == 0) {
+    // "-0.0" keeps its sign in the tree, "-0" does not.
+    *vertex = minus && !integer ? -0.0f : 0.0f;
+    return p;
   }
-  value = rapidjson::internal::StrtodNormalPrecision(value, scale);
-  *vertex = static_cast<float>(minus ? -value : value);
-  return at;
+  return FloatFromEstimate(significand, scale, minus, vertex) ? p : ReadVertexAsTheTree(at, end, vertex);
 }
 
 const char* ScanNumber(const char* at, const char* end, float* vertex) { return ScanVertex(at, end, vertex); }

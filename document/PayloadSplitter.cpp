@@ -90,9 +90,6 @@ bool PayloadSplitter::Uint(unsigned u) { return !Scalar(Value(u)) || tree_.Uint(
 bool PayloadSplitter::Int64(int64_t i) { return !Scalar(Value(i)) || tree_.Int64(i); }
 bool PayloadSplitter::Uint64(uint64_t u) { return !Scalar(Value(u)) || tree_.Uint64(u); }
 bool PayloadSplitter::Double(double d) { return !Scalar(Value(d)) || tree_.Double(d); }
-bool PayloadSplitter::RawNumber(const char* s, SizeType n, bool copy) {
-  return !Scalar(Value(rapidjson::kStringType)) || tree_.RawNumber(s, n, copy);
-}
 
 bool PayloadSplitter::String(const char* s, SizeType n, bool copy) {
   if (capturing_) {

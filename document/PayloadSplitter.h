@@ -42,7 +42,6 @@ class PayloadSplitter {
   bool Int64(int64_t i);
   bool Uint64(uint64_t u);
   bool Double(double d);
-  bool RawNumber(const char* s, rapidjson::SizeType n, bool copy);
   bool String(const char* s, rapidjson::SizeType n, bool copy);
   bool Key(const char* s, rapidjson::SizeType n, bool copy);
   bool StartObject();

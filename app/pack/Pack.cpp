@@ -18,6 +18,7 @@
 #include "document/Base64.h"
 #include "document/EnumMapper.h"
 #include "document/FilePayloads.h"
+#include "document/JSONDeserializer.h"
 #include "document/JsonMember.h"
 #include "platform/File.h"
 #include "platform/Text.h"
@@ -141,8 +142,8 @@ bool PackDocument(const char* name, const fs::path& out, Packer* packer) {
   std::unique_ptr<char[]> text = System::ReadFile(platform::PathFromUtf8(name).wstring(), &length);
   if (!text) return false;
   rapidjson::Document dom;
-  dom.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag>(text.get(), length);
-  Value* nodes = !dom.HasParseError() && dom.IsObject() ? const_cast<Value*>(JsonMember(dom, "nodes")) : nullptr;
+  if (!ParseDocumentTree(std::string(text.get(), length), dom)) return false;
+  Value* nodes = dom.IsObject() ? const_cast<Value*>(JsonMember(dom, "nodes")) : nullptr;
   if (!nodes || !nodes->IsArray()) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"Pack::PackDocument"),
                   "It is not a document the player can read; run player --check to see why.");

@@ -163,6 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"NotJson", "{\"nodes\": [", "not valid JSON at line 1, column 12 (offset 11): ", false},
         MalformedCase{"Empty", "", "not valid JSON", false},
         MalformedCase{"TrailingComma", Nodes(kDocument + ","), "not valid JSON", false},
+        MalformedCase{"NumberPastTheLargestDouble", Nodes(R"({"node":"Document","id":1,"editor":1.8e308})"),
+                      "column 46 (offset 45): Number too big to be stored in double.", false},
         MalformedCase{"DeepNesting", std::string(100000, '['), "deeper than", false},
         MalformedCase{"DeepInsideEntry", Nodes(kDocument + ",{\"x\":" + std::string(5000, '[') + "}"), "deeper than",
                       false},

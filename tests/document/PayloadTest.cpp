@@ -250,6 +250,11 @@ INSTANTIATE_TEST_SUITE_P(
         PayloadShape{"ExponentsOverflowingTheSumWithTheFraction",
                      Mesh3(R"("vertices":[0.0000000001e-2147483639,-123.4567890123e-2147483630,)"
                            R"(1.00000000000000000000e-0002147483647,5e-99999999999999999999,1])")},
+        PayloadShape{"ExponentOverflowingTheSumAfterAnEmptyArray",
+                     Mesh3(R"("vertices":[[],0.0000000001e-2147483639,{},-1e-2147483639,2])")},
+        PayloadShape{"ExponentOverflowingTheSumAfterAnEmptyArrayOutsidePayloads",
+                     DocumentWith(R"({"node":"Float","id":3,"value":1,"editor":[[],0.0000000001e-2147483639,)"
+                                  R"({},0.0000000001e-2147483639]})")},
         PayloadShape{"ExponentOverflowingTheSumOutsidePayloads",
                      DocumentWith(R"({"node":"Float","id":3,"value":0.0000000001e-2147483639,)"
                                   R"("position":{"x":1.5,"y":-0.00000000000e-2147483639}})")},
