@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // The arithmetic of the frame loop, all in single precision as the player
@@ -23,6 +24,20 @@ inline float BeatTime(uint32_t start, uint32_t now, float tempoFactor) {
 
 // The frame at exactly the movie length still plays.
 inline bool HasEnded(float beatTime, float movieLength) { return beatTime > movieLength; }
+
+// More frames than a capture can be asked for: ten years at 1000 fps.
+constexpr int64_t kMaxCaptureFrames = int64_t{10} * 366 * 24 * 3600 * 1000;
+
+// The frames a capture of `beats` beats has, the last one partly covered
+// included, at least one; -1 when it has more than kMaxCaptureFrames (or
+// none can be counted: a tempo of 0, an endless span).
+inline int64_t CaptureFrameCount(double beats, float beatsPerMinute, double framesPerSecond) {
+  const double seconds = beats * kSecondsPerMinute / static_cast<double>(beatsPerMinute);
+  // Compared as doubles, before any conversion: a NaN fails too.
+  const double frames = std::ceil(seconds * framesPerSecond - 1e-9);
+  if (!(frames <= static_cast<double>(kMaxCaptureFrames))) return -1;
+  return frames < 1 ? 1 : static_cast<int64_t>(frames);
+}
 
 // Calls frame(t) for every warm-up frame and returns how many there were.
 template <typename Frame>

@@ -136,13 +136,6 @@ void Play(platform::Window& window, RenderTarget& screen, MovieNode* movie, floa
   }
 }
 
-int64_t CaptureFrameCount(Span span, float beatsPerMinute, double framesPerSecond) {
-  // In double precision: 0.6 s in single precision is 0.60000002, one frame too many.
-  double beats = static_cast<double>(span.to) - span.from;
-  double seconds = beats * BeatClock::kSecondsPerMinute / static_cast<double>(beatsPerMinute);
-  return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(seconds * framesPerSecond - 1e-9)));
-}
-
 // Whole frames only: those queued are written, a video is left unfinished
 // (its partial file goes, an earlier file of its name stays). Says where a
 // later run takes up the rest.
@@ -171,7 +164,16 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
     return kFailure;
   }
   const int width = screen.Width(), height = screen.Height();
-  const int64_t wholeFrames = CaptureFrameCount(span, beatsPerMinute, options.framesPerSecond);
+  // In double precision: 0.6 s in single precision is 0.60000002, one frame too many.
+  const double beats = static_cast<double>(span.to) - span.from;
+  const int64_t wholeFrames = BeatClock::CaptureFrameCount(beats, beatsPerMinute, options.framesPerSecond);
+  if (wholeFrames < 0) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"),
+                  "Beats %g to %g at %g BPM and %g fps are more than %lld frames; nothing to capture.", span.from,
+                  span.to, beatsPerMinute, options.framesPerSecond,
+                  static_cast<long long>(BeatClock::kMaxCaptureFrames));
+    return kFailure;
+  }
   if (options.frameCount) {
     std::printf("%lld\n", static_cast<long long>(wholeFrames));
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,19 @@ struct ValueTraits<NodeType::Texture> {
 template <int32_t N>
 using ValueType = typename ValueTraits<N>::Type;
 
+// Whether a value set again is no change: equal, and a zero of the same
+// sign, since -0 and 0 read differently (1 / x, atan2, a sign test).
+inline bool SameValue(float a, float b) { return a == b && std::signbit(a) == std::signbit(b); }
+inline bool SameValue(const Vec2& a, const Vec2& b) { return SameValue(a.x, b.x) && SameValue(a.y, b.y); }
+inline bool SameValue(const Vec3& a, const Vec3& b) {
+  return SameValue(a.x, b.x) && SameValue(a.y, b.y) && SameValue(a.z, b.z);
+}
+inline bool SameValue(const Vec4& a, const Vec4& b) {
+  return SameValue(a.x, b.x) && SameValue(a.y, b.y) && SameValue(a.z, b.z) && SameValue(a.w, b.w);
+}
+inline bool SameValue(const std::string& a, const std::string& b) { return a == b; }
+inline bool SameValue(Texture* a, Texture* b) { return a == b; }
+
 // A node that produces one value of type code N.
 template <int32_t N>
 class ValueNode : public Node {
@@ -55,7 +69,7 @@ class StaticValueNode : public ValueNode<N> {
   const ValueType<N>* GetValue() override { return &value_; }
 
   void SetValue(const ValueType<N>& value) {
-    if (value_ == value) return;
+    if (SameValue(value_, value)) return;
     value_ = value;
     this->Notify(MessageKind::ValueChanged);
   }

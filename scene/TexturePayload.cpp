@@ -25,8 +25,9 @@ constexpr int64_t kMaxBufferBytes = std::numeric_limits<int32_t>::max();
 
 bool TextureSizeAllowed(int32_t width, int32_t height, int32_t bytesPerPixel, int32_t id) {
   int32_t maxSize = openGLAPI->GetMaxTextureSize();
-  int64_t bytes = static_cast<int64_t>(width) * height * bytesPerPixel;
-  if (width >= 0 && height >= 0 && width <= maxSize && height <= maxSize && bytes <= kMaxBufferBytes) return true;
+  // Sides first: only sides the device takes keep the product in range.
+  const bool sidesAllowed = width >= 0 && height >= 0 && width <= maxSize && height <= maxSize;
+  if (sidesAllowed && static_cast<int64_t>(width) * height * bytesPerPixel <= kMaxBufferBytes) return true;
   Logger::Print(LogLevel::Error, LOG_PREFIX(L"TextureSizeAllowed"),
                 "Node %d: texture of %d x %d pixels refused (sides 0 to %d, at most %lld bytes).", id, width, height,
                 maxSize, static_cast<long long>(kMaxBufferBytes));

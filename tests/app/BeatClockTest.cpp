@@ -1,9 +1,11 @@
-#include "app/BeatClock.h"
-
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "app/BeatClock.h"
 
 namespace {
 
@@ -35,3 +37,30 @@ TEST(BeatClock, WarmUpDrawsTwoHundredAndOneFrames) {
 }
 
 }  // namespace
+
+struct FrameCountCase {
+  const char* name;
+  double beats;
+  float beatsPerMinute;
+  double framesPerSecond;
+  int64_t frames;
+};
+
+class CaptureFrameCount : public ::testing::TestWithParam<FrameCountCase> {};
+
+TEST_P(CaptureFrameCount, CountsEveryFrameOrRefusesWhatNoCaptureHolds) {
+  const FrameCountCase& c = GetParam();
+  EXPECT_EQ(BeatClock::CaptureFrameCount(c.beats, c.beatsPerMinute, c.framesPerSecond), c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CaptureFrameCount,
+                         ::testing::Values(FrameCountCase{"TwoSecondsAt15Fps", 4.5, 135.0f, 15.0, 30},
+                                           FrameCountCase{"APartFrameCounts", 4.5, 135.0f, 15.5, 31},
+                                           FrameCountCase{"NoBeatsIsOneFrame", 0.0, 135.0f, 60.0, 1},
+                                           FrameCountCase{"ABackwardSpanIsOneFrame", -8.0, 135.0f, 60.0, 1},
+                                           FrameCountCase{"AClipOf3e38Beats", 3e38, 135.0f, 60.0, -1},
+                                           FrameCountCase{"AClipOf1e39Beats", 1e39, 135.0f, 60.0, -1},
+                                           FrameCountCase{"ATempoOf1eMinus30", 8.0, 1e-30f, 60.0, -1},
+                                           FrameCountCase{"AnEndlessSpan", INFINITY, 135.0f, 60.0, -1},
+                                           FrameCountCase{"NoTempo", 8.0, 0.0f, 60.0, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -103,7 +103,11 @@ TEST(StaticValueNode, NotifiesOnlyRealChangesAndAlwaysForNaN) {
   value.SetValue(0.0f);
   EXPECT_EQ(reader.Count(MessageKind::ValueChanged), 0);
   value.SetValue(-0.0f);
-  EXPECT_EQ(reader.Count(MessageKind::ValueChanged), 0) << "0 equals -0";
+  EXPECT_EQ(reader.Count(MessageKind::ValueChanged), 1) << "-0 is kept, as it reads differently";
+  EXPECT_TRUE(std::signbit(*value.GetValue()));
+  value.SetValue(-0.0f);
+  EXPECT_EQ(reader.Count(MessageKind::ValueChanged), 1);
+  reader.messages.clear();
   value.SetValue(NAN);
   value.SetValue(NAN);
   EXPECT_EQ(reader.Count(MessageKind::ValueChanged), 2);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <random>
 #include <string>
 
@@ -145,6 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "[JSONDeserializer::DeserializeTextureNode():172]: Unknown texture type: rgba8"},
         BadPayload{"TextureOf32768Squared", TextureEntry(R"("width":32768,"height":32768)"), "refused"},
         BadPayload{"TextureOf2To30Squared", TextureEntry(R"("width":1073741824,"height":1073741824)"), "refused"},
+        BadPayload{"TextureOfTheLargestSides", TextureEntry(R"("width":2147483647,"height":2147483647)", "RGBA32F"),
+                   "refused"},
         BadPayload{"TextureNegativeWidth", TextureEntry(R"("width":-4,"height":4)"), "refused"},
         BadPayload{"TextureOverTwoGigabytes", TextureEntry(R"("width":16384,"height":8192)", "RGBA32F"), "refused"},
         BadPayload{"TextureWithoutHeight", R"({"node":"Texture","id":3,"width":1,"type":"RGBA8","base64":""})",
@@ -322,6 +326,15 @@ TEST(PayloadNumbers, AnOverflowingExponentLeavesEveryOtherNumberAsItWas) {
   Node* node = LoadNode(R"({"node":"Float","id":3,"value":-0.0000000001e-2147483639})");
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(*static_cast<FloatNode*>(node)->GetValue(), 0.0f);
+  EXPECT_TRUE(std::signbit(*static_cast<FloatNode*>(node)->GetValue())) << "a value too small keeps its sign";
+}
+
+TEST(ValuePayload, AMinusZeroIsLoadedWithItsSign) {
+  for (const char* value : {"-0.0", "-0e3", "-0.000"}) {
+    Node* node = LoadNode(std::string(R"({"node":"Float","id":3,"value":)") + value + "}");
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(std::signbit(*static_cast<FloatNode*>(node)->GetValue())) << value;
+  }
 }
 
 }  // namespace
