@@ -221,6 +221,33 @@ void LoadClips(benchmark::State& state) {
 }
 BENCHMARK(LoadClips)->ArgsProduct({{3000, 30000}, {kForward, kReverse, kShuffled}})->Apply(LoadRows);
 
+// Drawables that all list one child, or all graphs one Float: the child's
+// readers grow with the document while each list stays short.
+constexpr int kSharedByDrawables = 0;
+constexpr int kSharedByGraphs = 1;
+
+std::string SharedChildDocument(int count, int shape) {
+  std::vector<std::string> entries;
+  std::string list;
+  const bool drawables = shape == kSharedByDrawables;
+  for (int i = 0; i < count; ++i) {
+    const std::string id = std::to_string(i + 4);
+    entries.push_back(drawables ? R"({"node":"Drawable","id":)" + id + R"(,"slots":{"Children":[3]}})"
+                                : R"({"node":"Graph","id":)" + id + R"(,"slots":{"nodes":[3]}})");
+    list += (i ? "," : "") + id;
+  }
+  entries.push_back(drawables ? R"({"node":"Drawable","id":3})" : R"({"node":"Float","id":3,"value":1})");
+  entries.push_back(drawables ? R"({"node":"Document","id":1,"slots":{"graphs":[2]}})"
+                              : R"({"node":"Document","id":1,"slots":{"graphs":[)" + list + "]}}");
+  if (drawables) entries.push_back(R"({"node":"Graph","id":2,"slots":{"nodes":[)" + list + "]}}");
+  return Join(entries);
+}
+
+void LoadSharedChild(benchmark::State& state) {
+  TimeLoads(state, SharedChildDocument(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+}
+BENCHMARK(LoadSharedChild)->ArgsProduct({{3000, 30000}, {kSharedByDrawables, kSharedByGraphs}})->Apply(LoadRows);
+
 // Float nodes with ids 3, 4, 5, ... or a stride apart, as a generator may
 // number them.
 constexpr int kIdStride = 7037;

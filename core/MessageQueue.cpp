@@ -92,7 +92,7 @@ void MessageQueue::Drain(size_t largestTable) {
     --message.target->queuedMessages_;
     switch (message.kind) {
       case MessageKind::ConnectionChanged:
-        message.target->RecomputeReadiness();
+        message.target->readinessStale_ = true;
         Post(message.source, message.target, MessageKind::InputChanged, message.slot);
         break;
       case MessageKind::InputChanged:

@@ -126,7 +126,7 @@ Vec2 Node::GetPosition() const { return position_; }
 uint64_t Node::operationCount = 0;
 
 void Node::Update() {
-  if (upToDate_ || !ready_ || updating_) return;
+  if (upToDate_ || updating_ || !IsReady()) return;
   if (updateDepth >= kMaxUpdateDepth) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"Node::Update"),
                   "Node graph deeper than %d levels; '%s' is not updated.", kMaxUpdateDepth, GetName().c_str());
@@ -246,6 +246,7 @@ void Node::ClearSlots() {
 }
 
 void Node::RecomputeReadiness() {
+  readinessStale_ = false;
   ready_ = true;
   for (Slot* slot : GetInputSlots()) {
     if (slot->IsMulti()) continue;

@@ -60,7 +60,13 @@ class Node {
   int32_t GetDocumentId() const { return documentId_; }
   // The file the node was read from, or null.
   const std::string* GetFile() const { return origin_ ? origin_->file : nullptr; }
-  bool IsReady() const { return ready_; }
+  // Worked out when asked, after connections changed: a node given many
+  // slots at once (a stub of many parameters) works it out once, not once
+  // per slot.
+  bool IsReady() {
+    if (readinessStale_) RecomputeReadiness();
+    return ready_;
+  }
   bool IsUpToDate() const { return upToDate_; }
   void Update();
   void Notify(int32_t kind);
@@ -112,6 +118,7 @@ class Node {
   // field leaves a gap before the next.
   int32_t type_;
   bool ready_ = true;
+  bool readinessStale_ = false;
   bool upToDate_ = false;
   // Set while the node updates its inputs and operates, so a handler that
   // asks for an update meanwhile cannot make it operate twice at once.

@@ -37,11 +37,18 @@ Slot::~Slot() {
   if (offeredBy_) offeredBy_->ForgetSlot(this);
 }
 
+bool Slot::AlreadyReads(const Node* node) const {
+  // Whichever list is shorter answers: a slot of many children, or a child
+  // many slots list.
+  if (nodes_.size() <= node->GetReferrers().size())
+    return std::find(nodes_.begin(), nodes_.end(), node) != nodes_.end();
+  return node->IsReadBy(this);
+}
+
 bool Slot::Connect(Node* node) {
   if (node && !Accepts(node->GetType())) return false;
   if (multi_) {
-    // The node's few referrers answer faster than this slot's many nodes.
-    if (!node || node->IsReadBy(this)) return false;
+    if (!node || AlreadyReads(node)) return false;
     if (ClosesCycle(node)) return false;
     nodes_.push_back(node);
     Attach(node);

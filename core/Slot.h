@@ -59,6 +59,8 @@ class Slot {
   // Logs and answers true when connecting `node` would make the owner depend
   // on itself.
   bool ClosesCycle(Node* node) const;
+  // Whether a multi slot lists `node` already.
+  bool AlreadyReads(const Node* node) const;
 
   Node* owner_;
   // A node that lists this slot as its own input besides the owner (a solid
