@@ -78,10 +78,8 @@ Engine::~Engine() {
 Document* LoadDocumentFile(const wchar_t* path) {
   const std::string* file = InternFileName(platform::ToUtf8(path));
   LogSubjectScope subject(file, nullptr);
-  std::unique_ptr<char[]> buffer = System::ReadFile(path);
-  if (!buffer) return nullptr;
-  std::string text(buffer.get());
-  buffer.reset();
+  std::string text;
+  if (!System::ReadTextFile(path, &text)) return nullptr;
   bool nodesRead = false;
   Document* document =
       LoadDocumentFromText(text, &nodesRead, PayloadReading::kWhileParsing, ConnectingOrder::kDependencyFirst, file);

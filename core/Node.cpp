@@ -222,13 +222,21 @@ void Node::AddSlot(Slot* slot, bool input, bool dependency) {
   if (!slotLists_) {
     slotLists_ = std::make_unique<SlotLists>();
   }
-  auto& all = slotLists_->all;
-  if (std::find(all.begin(), all.end(), slot) == all.end()) {
-    all.push_back(slot);
+  // Our own slots stay on the list from their making until they die, and a
+  // slot we offer while it names us as the node offering it: no search, so
+  // a node of many slots is given them in time proportional to their number.
+  const bool own = slot->owner_ == this;
+  const bool listed = own ? slot->listedByOwner_ : slot->offeredBy_ == this;
+  if (!listed) {
+    slotLists_->all.push_back(slot);
     CycleProof::SlotAdded();
   }
   // Listed here while owned elsewhere: its going must take it off our lists.
-  if (slot->owner_ != this) slot->offeredBy_ = this;
+  if (own) {
+    slot->listedByOwner_ = true;
+  } else {
+    slot->offeredBy_ = this;
+  }
   if (input) slotLists_->inputs.push_back(slot);
   if (dependency) slotLists_->dependencies.push_back(slot);
 }

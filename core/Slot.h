@@ -71,8 +71,10 @@ class Slot {
   SmallList<Node*, 1> nodes_;
   SlotName name_;
   int32_t acceptedType_;
-  // Last, where it fills no gap of its own.
+  // Last, where they fill no gap of their own.
   bool multi_;
+  // Set once the owner lists the slot, which it does until the slot dies.
+  bool listedByOwner_ = false;
 };
 
 // A slot accepting nodes of type code N, handed out as T.

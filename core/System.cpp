@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <string_view>
 
 #include "core/Logger.h"
 #include "platform/File.h"
@@ -47,6 +48,23 @@ std::unique_ptr<char[]> ReadFile(const std::wstring& path, size_t* length) {
   if (length) *length = static_cast<size_t>(size);
   Logger::PrintW(LogLevel::Info, L"[System::ReadFile():27]: ", L"Reading file done: %s", path.c_str());
   return buffer;
+}
+
+bool TextFromBytes(std::string_view bytes, std::string* text) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return false;
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  text->assign(bytes.starts_with(kByteOrderMark) ? bytes.substr(kByteOrderMark.size()) : bytes);
+  return true;
+}
+
+bool ReadTextFile(const std::wstring& path, std::string* text) {
+  size_t length = 0;
+  std::unique_ptr<char[]> buffer = ReadFile(path, &length);
+  if (!buffer) return false;
+  if (TextFromBytes(std::string_view(buffer.get(), length), text)) return true;
+  Logger::PrintW(LogLevel::Error, LOG_PREFIX(L"System::ReadTextFile"),
+                 L"%s is UTF-16 text; save it as UTF-8 to use it.", path.c_str());
+  return false;
 }
 
 void ReadFilesInFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>& list) {

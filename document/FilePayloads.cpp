@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string_view>
 
 #include "core/Logger.h"
 #include "core/ProductionFile.h"
+#include "core/System.h"
 #include "document/EnumMapper.h"
 #include "document/JsonMember.h"
 
@@ -144,6 +146,8 @@ bool ReadStubFile(const Value& entry, int32_t id, std::vector<std::string>* name
   ReportKeysBesideFile(entry, id, {"source"});
   std::vector<uint8_t> bytes;
   if (!ReadNamedFile(name, id, namedFiles, &bytes)) return false;
-  source->assign(bytes.begin(), bytes.end());
-  return true;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (System::TextFromBytes(text, source)) return true;
+  ReportFile(id, name, "is UTF-16 text; save it as UTF-8 to use it");
+  return false;
 }

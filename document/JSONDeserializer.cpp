@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -130,12 +131,26 @@ bool Parse(const std::string& text, rapidjson::Document& dom, PayloadSplitter* s
   } else {
     dom.Populate(parse);
   }
-  if (!parse.result.IsError()) return true;
+  // The parser takes a NUL byte for the end of the text: a parse that ends
+  // before the text does, or fails at or past one, met one.
+  size_t nul = std::string::npos;
+  if (!parse.result.IsError()) {
+    if (parse.stream.Tell() >= text.size()) return true;
+    nul = parse.stream.Tell();
+  } else if (const void* found = std::memchr(text.data(), 0, std::min(parse.result.Offset() + 1, text.size()))) {
+    nul = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+  }
+  const bool stoppedAtNul = nul != std::string::npos;
   // An offset alone is no help in a document of one long line.
-  const TextPlace place = PlaceOf(text, parse.result.Offset());
+  const size_t offset = stoppedAtNul ? nul : parse.result.Offset();
+  const TextPlace place = PlaceOf(text, offset);
   LogSubjectScope subject(nullptr, nullptr,
                           "line " + std::to_string(place.line) + ", column " + std::to_string(place.column));
-  if (parse.tooDeep) {
+  if (stoppedAtNul) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
+                  "Document holds a NUL byte at line %zu, column %zu (offset %zu); a document is text. Not loaded.",
+                  place.line, place.column, offset);
+  } else if (parse.tooDeep) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"JSONDeserializer::JSONDeserializer"),
                   "Document nests deeper than %d levels at line %zu, column %zu (offset %zu); not loaded.",
                   kMaxNestingDepth, place.line, place.column, parse.result.Offset());

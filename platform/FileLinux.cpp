@@ -1,7 +1,10 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <system_error>
 
 #include "platform/File.h"
@@ -9,16 +12,36 @@
 
 namespace platform {
 
-// fopen opens a folder for reading on Linux and only the first read fails;
-// a folder is no file to read, so it is refused here, as on Windows.
+// Opened without waiting, so that a pipe is refused rather than waited on,
+// and a folder refused here as on Windows (fopen opens one on Linux and
+// only the first read fails).
 FILE* OpenFileForRead(const std::wstring& path) {
-  FILE* file = std::fopen(ToUtf8(path).c_str(), "rb");
+  const int descriptor = open(ToUtf8(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
   struct stat status;
-  if (file && fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-    std::fclose(file);
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(descriptor);
     return nullptr;
   }
+  FILE* file = fdopen(descriptor, "rb");
+  if (!file) close(descriptor);
   return file;
+}
+
+EntryKind KindOf(const std::wstring& path) {
+  struct stat status;
+  if (stat(ToUtf8(path).c_str(), &status) != 0) return EntryKind::kMissing;
+  if (S_ISDIR(status.st_mode)) return EntryKind::kFolder;
+  return S_ISREG(status.st_mode) ? EntryKind::kFile : EntryKind::kOther;
+}
+
+std::wstring CanonicalFolder(const std::wstring& path) {
+  char* resolved = realpath(ToUtf8(path).c_str(), nullptr);
+  if (!resolved) return {};
+  std::wstring canonical = FromUtf8(resolved);
+  std::free(resolved);
+  return canonical;
 }
 
 FILE* OpenFileForWrite(const std::wstring& path) { return std::fopen(ToUtf8(path).c_str(), "wb"); }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <system_error>
 #include <vector>
 
 #include "platform/File.h"
@@ -26,7 +27,25 @@ bool Matches(const wchar_t* pattern, const wchar_t* name) {
 
 }  // namespace
 
-FILE* OpenFileForRead(const std::wstring& path) { return _wfopen(path.c_str(), L"rb"); }
+// A named pipe or a device opens like a file and would wait for a writer.
+FILE* OpenFileForRead(const std::wstring& path) {
+  if (KindOf(path) != EntryKind::kFile) return nullptr;
+  return _wfopen(path.c_str(), L"rb");
+}
+
+EntryKind KindOf(const std::wstring& path) {
+  std::error_code code;
+  const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), code);
+  if (code || !std::filesystem::exists(status)) return EntryKind::kMissing;
+  if (std::filesystem::is_directory(status)) return EntryKind::kFolder;
+  return std::filesystem::is_regular_file(status) ? EntryKind::kFile : EntryKind::kOther;
+}
+
+std::wstring CanonicalFolder(const std::wstring& path) {
+  std::error_code code;
+  const std::filesystem::path canonical = std::filesystem::canonical(std::filesystem::path(path), code);
+  return code ? std::wstring() : canonical.wstring();
+}
 
 FILE* OpenFileForWrite(const std::wstring& path) { return _wfopen(path.c_str(), L"wb"); }
 

@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <optional>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -9,6 +11,12 @@ namespace platform {
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
+// Linux names files in bytes, not all of them UTF-8. Such a byte is held
+// in wide text as a lone surrogate (U+DC80 to U+DCFF, which no valid text
+// holds) and written back as itself, so a name comes back as the system
+// gave it. Windows names are UTF-16 already.
+constexpr bool kEscapesBytes = sizeof(wchar_t) == 4;
+constexpr char32_t kEscapedByte = 0xDC00;
 
 void AppendCodePoint(std::string& out, char32_t c) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacementCharacter;
@@ -41,6 +49,10 @@ std::string ToUtf8(const wchar_t* text) {
         ++text;
       }
     }
+    if (kEscapesBytes && c >= kEscapedByte + 0x80 && c <= kEscapedByte + 0xFF) {
+      out += static_cast<char>(c - kEscapedByte);
+      continue;
+    }
     AppendCodePoint(out, c);
   }
   return out;
@@ -48,22 +60,45 @@ std::string ToUtf8(const wchar_t* text) {
 
 std::string ToUtf8(const std::wstring& text) { return ToUtf8(text.c_str()); }
 
+namespace {
+
+// The code point of the valid UTF-8 sequence at `at`, with its length in
+// `length`; none for a byte that starts none (a stray continuation, a
+// truncated or overlong sequence, an encoded surrogate, past U+10FFFF).
+std::optional<char32_t> DecodeAt(const std::string& text, size_t at, int* length) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  *length = 1;
+  if (byte < 0x80) return byte;
+  const int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+  if (extra == 0 || byte >= 0xF8) return std::nullopt;
+  char32_t c = byte & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    if (at + k >= text.size() || (static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
+  }
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  *length = 1 + extra;
+  return c;
+}
+
+}  // namespace
+
 std::wstring FromUtf8(const std::string& text) {
   std::wstring out;
   for (size_t i = 0; i < text.size();) {
-    auto byte = static_cast<unsigned char>(text[i]);
-    int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
-    char32_t c = extra == 0 ? byte : byte & (0x3F >> extra);
-    bool valid = byte < 0x80 || (byte >= 0xC0 && byte < 0xF8);
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-        valid = false;
-        extra = k - 1;
-        break;
+    int length;
+    const std::optional<char32_t> decoded = DecodeAt(text, i, &length);
+    char32_t c = decoded.value_or(kReplacementCharacter);
+    if (!decoded && kEscapesBytes) {
+      c = kEscapedByte + static_cast<unsigned char>(text[i]);
+    } else if (!decoded) {
+      // A bad sequence becomes one replacement, its continuation bytes with it.
+      while (length < 4 && i + length < text.size() && static_cast<unsigned char>(text[i]) >= 0xC0 &&
+             (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80) {
+        ++length;
       }
-      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     }
-    if (!valid || c > 0x10FFFF) c = kReplacementCharacter;
     if constexpr (sizeof(wchar_t) == 2) {
       if (c >= 0x10000) {
         out += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
@@ -71,7 +106,7 @@ std::wstring FromUtf8(const std::string& text) {
       }
     }
     out += static_cast<wchar_t>(c);
-    i += 1 + extra;
+    i += static_cast<size_t>(length);
   }
   return out;
 }

@@ -8,7 +8,9 @@ namespace platform {
 // Wide text is UTF-32 here and UTF-16 on Windows; narrow text is UTF-8.
 std::string ToUtf8(const wchar_t* text);
 std::string ToUtf8(const std::wstring& text);
-// Invalid sequences become U+FFFD.
+// Invalid sequences become U+FFFD on Windows; on Linux, where names are
+// bytes, each of their bytes is kept (as U+DC80 to U+DCFF), and ToUtf8
+// gives it back.
 std::wstring FromUtf8(const std::string& text);
 
 // A path given in UTF-8 (on the command line, in a document) as the system

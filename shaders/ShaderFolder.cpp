@@ -1,10 +1,13 @@
 #include "shaders/ShaderFolder.h"
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/Logger.h"
 #include "core/System.h"
+#include "platform/File.h"
 #include "platform/Text.h"
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
@@ -25,26 +28,44 @@ std::string StubName(const std::wstring& entry, size_t rootLength) {
   return platform::ToUtf8(entry.substr(rootLength, end - rootLength));
 }
 
-void ScanFolder(const std::wstring& folder, size_t rootLength, int depth) {
+// Every folder is read once, however many links lead to it: two links
+// back to their own folder would otherwise make a tree of 2^32 paths.
+struct FolderScan {
+  size_t rootLength;
+  std::set<std::wstring> foldersRead;
+};
+
+void ScanFolder(const std::wstring& folder, FolderScan& scan, int depth) {
   if (depth > kMaxFolderDepth) {
     Logger::PrintW(LogLevel::Error, LOG_PREFIX(L"ScanShaderFolder"),
                    L"Shader folders nest deeper than %d levels; %s is skipped.", kMaxFolderDepth, folder.c_str());
+    return;
+  }
+  const std::wstring canonical = platform::CanonicalFolder(folder);
+  if (!canonical.empty() && !scan.foldersRead.insert(canonical).second) {
+    Logger::PrintW(LogLevel::Info, LOG_PREFIX(L"ScanShaderFolder"), L"%s leads to a folder read already; skipped.",
+                   folder.c_str());
     return;
   }
   std::vector<std::wstring> entries;
   System::ReadFilesInFolder(folder, L"*", entries);
   for (const std::wstring& entry : entries) {
     if (entry.back() == L'.') continue;
-    if (!EndsWith(entry, kStubExtension)) {
-      ScanFolder(entry + L"/", rootLength, depth + 1);
+    const platform::EntryKind kind = platform::KindOf(entry);
+    if (kind == platform::EntryKind::kFolder) {
+      ScanFolder(entry + L"/", scan, depth + 1);
       continue;
     }
-    std::unique_ptr<char[]> buffer = System::ReadFile(entry);
-    if (!buffer) continue;
-    std::string text(buffer.get());
-    buffer.reset();
-    if (!stubLibrary) continue;
-    const std::string name = StubName(entry, rootLength);
+    // Notes, backups and the like sit beside stubs.
+    if (!EndsWith(entry, kStubExtension)) continue;
+    if (kind != platform::EntryKind::kFile) {
+      Logger::PrintW(LogLevel::Warning, LOG_PREFIX(L"ScanShaderFolder"), L"%s is not a regular file; skipped.",
+                     entry.c_str());
+      continue;
+    }
+    std::string text;
+    if (!System::ReadTextFile(entry, &text) || !stubLibrary) continue;
+    const std::string name = StubName(entry, scan.rootLength);
     stubLibrary->AddStub(name, text);
     // Its messages name the file to open.
     stubLibrary->GetStub(name)->SetFile(InternFileName(platform::ToUtf8(entry)));
@@ -53,4 +74,7 @@ void ScanFolder(const std::wstring& folder, size_t rootLength, int depth) {
 
 }  // namespace
 
-void ScanShaderFolder(const std::wstring& folder) { ScanFolder(folder, folder.size(), 0); }
+void ScanShaderFolder(const std::wstring& folder) {
+  FolderScan scan{folder.size(), {}};
+  ScanFolder(folder, scan, 0);
+}

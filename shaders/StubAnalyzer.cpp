@@ -1,5 +1,7 @@
 #include "shaders/StubAnalyzer.h"
 
+#include <algorithm>
+
 #include "core/Logger.h"
 #include "core/NearestName.h"
 #include "render/GlobalUniforms.h"
@@ -13,12 +15,92 @@ namespace {
 constexpr size_t kNameTokens = 3;
 constexpr size_t kDeclarationTokens = 4;
 
+// Shader compilers take an expression apart recursively, one level for
+// each operator of a chain and each bracket, on the stack of the thread
+// that compiles: Mesa's ends the process a little past 10,000 terms with
+// an 8 MB stack, and Windows gives 1 MB. No hand-written stub comes near.
+constexpr size_t kMaxOperatorsInAStatement = 1000;
+constexpr int kMaxBracketDepth = 128;
+
+bool IsOperator(char c) {
+  switch (c) {
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '<':
+    case '>':
+    case '=':
+    case '!':
+    case '&':
+    case '|':
+    case '^':
+    case '~':
+    case '?':
+    case ':':
+    case ',': return true;
+    default: return false;
+  }
+}
+
+// Where in the stub's source a statement (or a preprocessor line) or a
+// bracket grows past what a compiler can take, as the line of the stub's
+// text it is on, or -1. Comments are not counted.
+int32_t LineTooDeepForTheCompiler(const std::string& source, const std::vector<int32_t>& sourceLines,
+                                  std::string* what) {
+  size_t operators = 0, line = 0;
+  int depth = 0;
+  bool lineStart = true, directive = false;
+  for (size_t i = 0; i < source.size(); ++i) {
+    const char c = source[i];
+    if (c == '\n') {
+      ++line;
+      if (directive) operators = 0;
+      lineStart = true;
+      directive = false;
+      continue;
+    }
+    // A macro's text is an expression where it is used.
+    if (lineStart && c == '#') {
+      operators = 0;
+      directive = true;
+    }
+    if (c != ' ' && c != '\t') lineStart = false;
+    if (c == '/' && i + 1 < source.size() && source[i + 1] == '/') {
+      while (i + 1 < source.size() && source[i + 1] != '\n') ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < source.size() && source[i + 1] == '*') {
+      for (i += 2; i + 1 < source.size() && !(source[i] == '*' && source[i + 1] == '/'); ++i) line += source[i] == '\n';
+      ++i;
+      continue;
+    }
+    if (c == ';' || c == '{' || c == '}') operators = 0;
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if (c == ')' || c == ']' || c == '}') depth = std::max(0, depth - 1);
+    if (IsOperator(c)) ++operators;
+    const bool tooMany = operators > kMaxOperatorsInAStatement, tooDeep = depth > kMaxBracketDepth;
+    if (!tooMany && !tooDeep) continue;
+    *what = tooMany ? "a statement of more than " + std::to_string(kMaxOperatorsInAStatement) + " operators"
+                    : "brackets nested more than " + std::to_string(kMaxBracketDepth) + " deep";
+    return line < sourceLines.size() ? sourceLines[line] : -1;
+  }
+  return -1;
+}
+
 }  // namespace
 
-std::unique_ptr<StubMetadata> StubAnalyzer::FromText(const char* text) {
+std::unique_ptr<StubMetadata> StubAnalyzer::FromText(const std::string& text) {
+  if (const size_t nul = text.find('\0'); nul != std::string::npos) {
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(nul), '\n');
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"StubAnalyzer::FromText"),
+                  "line %td: a NUL byte; a stub is text. The stub is not used.", line);
+    return nullptr;
+  }
   StubAnalyzer analyzer;
   {
-    std::vector<std::unique_ptr<TokenLine>> lines = Shaders::Tokenize(text);
+    std::vector<std::unique_ptr<TokenLine>> lines = Shaders::Tokenize(text.c_str());
     for (const auto& line : lines) {
       analyzer.lineNumber_ = line->number;
       if (line->tokens.front().type == TokenType::Colon) {
@@ -32,7 +114,15 @@ std::unique_ptr<StubMetadata> StubAnalyzer::FromText(const char* text) {
   }
   if (!analyzer.name_) {
     Logger::Print(LogLevel::Error, L"[StubAnalyzer::FromText():7]: ", "Shader stub has no name.");
-    Logger::Print(LogLevel::Warning, L"[StubAnalyzer::FromText():8]: ", "source:\n%s", text);
+    Logger::Print(LogLevel::Warning, L"[StubAnalyzer::FromText():8]: ", "source:\n%s", text.c_str());
+    return nullptr;
+  }
+  std::string tooDeep;
+  if (const int32_t line = LineTooDeepForTheCompiler(analyzer.source_, analyzer.sourceLines_, &tooDeep);
+      !tooDeep.empty()) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"StubAnalyzer::FromText"),
+                  "line %d: %s, more than a shader compiler can take; split it up. The stub is not used.", line,
+                  tooDeep.c_str());
     return nullptr;
   }
   auto metadata = std::make_unique<StubMetadata>();

@@ -12,8 +12,9 @@
 // Reads a stub's metadata lines once; every problem is logged with its line.
 class StubAnalyzer {
  public:
-  // Null when the stub has no valid ":name" line.
-  static std::unique_ptr<StubMetadata> FromText(const char* text);
+  // Null when the stub has no valid ":name" line, or is no text a shader
+  // compiler can take (a NUL byte, an expression too deep).
+  static std::unique_ptr<StubMetadata> FromText(const std::string& text);
 
   // The metadata lines the analyser reads, as a maker writes them.
   struct LineDoc {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/Logger.h"
 #include "core/MessageQueue.h"
@@ -33,7 +34,7 @@ std::shared_ptr<const StubMetadata> Analyse(const std::string& text) {
     if (std::shared_ptr<const StubMetadata> shared = found->second.lock()) return shared;
   }
   uint64_t messages = Logger::MessageCount();
-  std::shared_ptr<const StubMetadata> analysed = StubAnalyzer::FromText(text.c_str());
+  std::shared_ptr<const StubMetadata> analysed = StubAnalyzer::FromText(text);
   if (!analysed || Logger::MessageCount() != messages) return analysed;
   if (cache->size() >= nextSweep) {
     std::erase_if(*cache, [](const auto& entry) { return entry.second.expired(); });
@@ -47,7 +48,10 @@ std::shared_ptr<const StubMetadata> Analyse(const std::string& text) {
 
 StubNode::StubNode() : Node(NodeType::Stub), source(this, kSource, false, kParamMinimum, kParamMaximum) {}
 
-StubNode::~StubNode() { paramSlots_.clear(); }
+StubNode::~StubNode() {
+  paramSlotSet_.clear();
+  paramSlots_.clear();
+}
 
 std::string StubNode::SourceName() const {
   if (IsFromDocument()) return GetName().empty() ? Describe() : Describe() + " '" + GetName() + "'";
@@ -56,10 +60,9 @@ std::string StubNode::SourceName() const {
 }
 
 Slot* StubNode::GetParamSlot(const StubMetadata::Param* param) const {
-  for (const auto& [p, slot] : paramSlots_) {
-    if (p == param) return slot.get();
-  }
-  throw std::out_of_range("StubNode::GetParamSlot");
+  auto found = slotsByParam_.find(param);
+  if (found == slotsByParam_.end()) throw std::out_of_range("StubNode::GetParamSlot");
+  return found->second;
 }
 
 std::unique_ptr<Slot> StubNode::MakeParamSlot(const StubMetadata::Param& param) {
@@ -91,10 +94,16 @@ void StubNode::Operate() {
   paramSlots_.clear();
   ClearSlots();
   AddSlot(&source, false, true);
+  // Carried over by name: a stub of many parameters must not compare each
+  // with every old slot.
+  std::unordered_multimap<std::string, std::unique_ptr<Slot>*> previousByName;
+  for (auto& candidate : previous) previousByName.emplace(*candidate->GetName(), &candidate);
   for (const auto& param : analysed->params) {
     std::unique_ptr<Slot> slot;
-    for (auto& candidate : previous) {
-      if (candidate && *candidate->GetName() == *param->name && candidate->Accepts(param->type)) {
+    auto [first, last] = previousByName.equal_range(*param->name);
+    for (auto found = first; found != last; ++found) {
+      std::unique_ptr<Slot>& candidate = *found->second;
+      if (candidate && candidate->Accepts(param->type)) {
         slot = std::move(candidate);
         AddSlot(slot.get(), true, true);
         break;
@@ -103,25 +112,23 @@ void StubNode::Operate() {
     if (!slot) slot = MakeParamSlot(*param);
     paramSlots_.emplace_back(param.get(), std::move(slot));
   }
+  slotsByParam_.clear();
+  paramSlotSet_.clear();
+  for (const auto& [param, slot] : paramSlots_) {
+    slotsByParam_[param] = slot.get();
+    if (slot) paramSlotSet_.insert(slot.get());
+  }
   // The new metadata must be in place before the old slots die: their
   // disconnection notifies readers that may look at it.
   metadata_ = std::move(analysed);
+  previousByName.clear();
   previous.clear();
-  slotsByName_.clear();
-  for (const auto& [param, slot] : paramSlots_) {
-    if (slot) slotsByName_[*param->name] = slot.get();
-  }
   // Nodes that list our slots as their own (a solid material) must hear
   // that the set changed, also when slots only went away.
   MessageQueue::Get().Post(nullptr, this, MessageKind::InputChanged, nullptr);
 }
 
-bool StubNode::IsParamSlot(const Slot* slot) const {
-  for (const auto& entry : paramSlots_) {
-    if (entry.second.get() == slot) return true;
-  }
-  return false;
-}
+bool StubNode::IsParamSlot(const Slot* slot) const { return paramSlotSet_.contains(slot); }
 
 void StubNode::HandleMessage(const NodeMessage& message) {
   if (message.kind == MessageKind::ConnectionChanged) {

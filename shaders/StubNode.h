@@ -1,8 +1,9 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,8 @@ class StubNode : public Node {
   // Shared with every stub node of the same text.
   std::shared_ptr<const StubMetadata> metadata_;
   ParamSlots paramSlots_;
-  std::map<std::string, Slot*> slotsByName_;
+  // Looked up per parameter and per message: a stub may declare thousands.
+  std::unordered_map<const StubMetadata::Param*, Slot*> slotsByParam_;
+  std::unordered_set<const Slot*> paramSlotSet_;
   const Node* logSubject_ = nullptr;
 };

@@ -117,12 +117,12 @@ void FileReloader::ReportMissingFolders() {
 }
 
 void FileReloader::ReloadStub(const std::string& path) {
-  std::unique_ptr<char[]> text = System::ReadFile(platform::FromUtf8(path));
-  if (!text || !stubLibrary) return;
+  std::string text;
+  if (!System::ReadTextFile(platform::FromUtf8(path), &text) || !stubLibrary) return;
   const size_t nameLength = path.size() - files_.shaderFolder.size() - std::string(kStubExtension).size();
   const std::string name = path.substr(files_.shaderFolder.size(), nameLength);
   Logger::Print(LogLevel::Info, LOG_PREFIX(L"FileReloader::ReloadStub"), "Stub \"%s\" changed.", name.c_str());
-  untakenTexts_[name] = text.get();
+  untakenTexts_[name] = std::move(text);
   TryChangedStubs(path);
 }
 

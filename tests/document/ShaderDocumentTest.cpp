@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/Document.h"
 #include "core/Graph.h"
 #include "document/JSONDeserializer.h"
@@ -37,6 +39,41 @@ TEST(ShaderDocument, StubsAndPassesLoadAndBuildAProgram) {
   LogCapture missing;
   LoadKept(R"({"nodes":[{"node":"Stub","id":1}]})");
   EXPECT_TRUE(missing.Contains("'source'"));
+  delete stubLibrary;
+  stubLibrary = nullptr;
+}
+
+// Each parameter a slot, worked out once: a stub of 100,000 parameters
+// used to take 40 s to load, each slot rescanning those before it. The
+// device then refuses that many uniforms, and says so.
+TEST(ShaderDocument, AStubOfAHundredThousandParametersLoadsAndIsRefusedByTheDevice) {
+  stubLibrary = new StubLibrary();
+  stubLibrary->AddStub("uber", ":name \"uber\"\nSHADER {}\n");
+  constexpr int kParams = 100000;
+  // As JSON text: quotes and line ends escaped.
+  std::string fragment = R"(:name \"F\"\n:output vec4 GBufferTargetA\n)";
+  for (int i = 0; i < kParams; ++i) fragment += ":param float p" + std::to_string(i) + R"(\n)";
+  fragment += R"(SHADER { GBufferTargetA = vec4(p0); }\n)";
+  LogCapture log;
+  Document* document = LoadKept(R"({"nodes":[
+    {"node":"Document","id":1,"slots":{"graphs":[2]}},
+    {"node":"Graph","id":2,"slots":{"nodes":[3]}},
+    {"node":"Pass","id":3,"slots":{"Vertex shader":4,"Fragment shader":5}},
+    {"node":"Stub","id":4,"source":":name \"V\"\n:input vec3 aPosition\nSHADER { gl_Position = vec4(aPosition, 1.0); }\n"},
+    {"node":"Stub","id":5,"source":")" +
+                                fragment + R"("}]})");
+  ASSERT_NE(document, nullptr);
+  auto* pass = static_cast<Pass*>(document->graphs.Get(0)->nodes.GetNode(0));
+  StubNode* stub = nullptr;
+  for (Slot* slot : pass->GetInputSlots()) {
+    if (*slot->GetName() == "Fragment shader") stub = static_cast<StubNode*>(slot->GetNode());
+  }
+  ASSERT_NE(stub, nullptr);
+  GlobalUniforms globals{};
+  pass->Apply(globals);
+  EXPECT_GE(stub->GetInputSlots().size(), static_cast<size_t>(kParams));
+  EXPECT_FALSE(pass->HasProgram());
+  EXPECT_FALSE(log.Errors().empty());
   delete stubLibrary;
   stubLibrary = nullptr;
 }

@@ -1,7 +1,9 @@
-#include "shaders/StubAnalyzer.h"
-
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "shaders/StubAnalyzer.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -65,16 +67,19 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"LineEmpty", ":", "[StubAnalyzer::AnalyzeMetadataLine():37]: line 3: Line empty."},
         ErrorCase{"NameWithComment", ":name \"x\" // c",
                   "[StubAnalyzer::AnalyzeName():69]: line 3: Wrong syntax, use ':name \"<name>\"'"},
-        ErrorCase{"NameUnquoted", ":name x", "[StubAnalyzer::AnalyzeName():69]: line 3: Wrong syntax, use ':name \"<name>\"'"},
-        ErrorCase{"ReturnsWithComment", ":returns vec3 // c",
-                  "[StubAnalyzer::AnalyzeReturns():79]: line 3: Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'"},
+        ErrorCase{"NameUnquoted", ":name x",
+                  "[StubAnalyzer::AnalyzeName():69]: line 3: Wrong syntax, use ':name \"<name>\"'"},
+        ErrorCase{
+            "ReturnsWithComment", ":returns vec3 // c",
+            "[StubAnalyzer::AnalyzeReturns():79]: line 3: Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'"},
         ErrorCase{"ParamShort", ":param float",
                   "[StubAnalyzer::AnalyzeParam():89]: line 3: Wrong syntax, use ':param <type> <name>'"},
         ErrorCase{"ParamBadType", ":param int i", "[StubAnalyzer::TokenToType():159]: line 3: Wrong type 'int'"},
         ErrorCase{"InputShort", ":input vec3", "[StubAnalyzer::AnalyzeVariable():102]: line 3: Wrong syntax"},
         ErrorCase{"GlobalShort", ":global float", "[StubAnalyzer::AnalyzeGlobal():115]: line 3: Wrong syntax"},
         ErrorCase{"GlobalUnknown", ":global float gFoo",
-                  "[StubAnalyzer::AnalyzeGlobal():124]: line 3: Unrecognized global uniform 'gFoo'. The globals are listed in docs/reference.md."},
+                  "[StubAnalyzer::AnalyzeGlobal():124]: line 3: Unrecognized global uniform 'gFoo'. The globals are "
+                  "listed in docs/reference.md."},
         ErrorCase{"GlobalWrongType", ":global vec3 gTime",
                   "[StubAnalyzer::AnalyzeGlobal():132]: line 3: wrong type for global uniform 'gTime'."},
         ErrorCase{"Reserved", ":uniform float x",
@@ -102,5 +107,63 @@ TEST(StubAnalyzer, StubWithoutNameIsRefusedWithItsSource) {
   EXPECT_EQ(log.Messages()[1].level, 1);
   EXPECT_EQ(log.Messages()[1].text, "[StubAnalyzer::FromText():8]: source:\n:param float x\nSHADER {}\n");
 }
+
+std::string Terms(int count, const char* between) {
+  std::string text = "1.0";
+  for (int i = 1; i < count; ++i) text += std::string(between) + "1.0";
+  return text;
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string body;
+  const char* message;  // null when the stub is taken
+};
+
+class StubTheCompilerCannotTake : public ::testing::TestWithParam<RefusalCase> {};
+
+// Refused with the line before a compiler is asked, which on a text too
+// deep overflows its stack and ends the player.
+TEST_P(StubTheCompilerCannotTake, IsRefusedWithItsLine) {
+  LogCapture log;
+  auto metadata = StubAnalyzer::FromText(":name \"s\"\nfloat f() {\n" + GetParam().body + "\n}\n");
+  if (!GetParam().message) {
+    EXPECT_TRUE(metadata);
+    EXPECT_TRUE(log.Errors().empty()) << log.All();
+    return;
+  }
+  EXPECT_FALSE(metadata);
+  ASSERT_EQ(log.Errors().size(), 1u) << log.All();
+  EXPECT_NE(log.Errors()[0].find(GetParam().message), std::string::npos) << log.Errors()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StubTheCompilerCannotTake,
+    ::testing::Values(
+        RefusalCase{"ThirtyThousandTerms", "  float a = " + Terms(30000, "+") + ";",
+                    "line 3: a statement of more than 1000 operators, more than a shader compiler can take"},
+        RefusalCase{"ThousandsOfShortStatements",
+                    std::string(3000, ' ') +
+                        [] {
+                          std::string text;
+                          for (int i = 0; i < 3000; ++i) text += "  a = a * 1.0 + 1.0;\n";
+                          return text;
+                        }(),
+                    nullptr},
+        RefusalCase{"BannerComments", "  // " + std::string(5000, '-') + "\n  /* " + std::string(5000, '=') + " */",
+                    nullptr},
+        RefusalCase{"AMacro", "#define X " + Terms(2000, "+") + "\n  return X;", "line 3: a statement of more than"},
+        RefusalCase{"ShortMacros",
+                    std::string(600, '\n') +
+                        [] {
+                          std::string text;
+                          for (int i = 0; i < 600; ++i) text += "#define X" + std::to_string(i) + " (1.0 + 2.0)\n";
+                          return text;
+                        }(),
+                    nullptr},
+        RefusalCase{"DeepBrackets", "\n  return " + std::string(200, '(') + "1.0" + std::string(200, ')') + ";",
+                    "line 4: brackets nested more than 128 deep"},
+        RefusalCase{"ANulByte", std::string("  return 1.0;\n  \0 junk", 22), "line 4: a NUL byte; a stub is text"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -29,12 +29,16 @@ LogCapture::~LogCapture() {
   sinkTarget = previous_ ? &previous_->messages_ : nullptr;
 }
 
-std::vector<std::string> LogCapture::Errors() const {
-  std::vector<std::string> errors;
+std::vector<std::string> LogCapture::Errors() const { return AtLevel(LogLevel::Error); }
+
+std::vector<std::string> LogCapture::Warnings() const { return AtLevel(LogLevel::Warning); }
+
+std::vector<std::string> LogCapture::AtLevel(int level) const {
+  std::vector<std::string> texts;
   for (const Message& m : messages_) {
-    if (m.level == LogLevel::Error) errors.push_back(m.text);
+    if (m.level == level) texts.push_back(m.text);
   }
-  return errors;
+  return texts;
 }
 
 bool LogCapture::Contains(const std::string& text) const {

@@ -17,10 +17,13 @@ class LogCapture {
 
   const std::vector<Message>& Messages() const { return messages_; }
   std::vector<std::string> Errors() const;
+  std::vector<std::string> Warnings() const;
   bool Contains(const std::string& text) const;
   std::string All() const;
 
  private:
+  std::vector<std::string> AtLevel(int level) const;
+
   std::vector<Message> messages_;
   LogCapture* previous_;
 };
