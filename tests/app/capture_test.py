@@ -40,7 +40,7 @@ def check(condition, message):
 def run_player(folder, *arguments, player=None, environment=None):
     command = [player] if player else [*LAUNCHER, PLAYER]
     result = subprocess.run([*command, *arguments], cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            text=True, timeout=600, env=environment)
+                            text=True, errors="replace", timeout=600, env=environment)
     return result.returncode, result.stderr
 
 
@@ -286,13 +286,21 @@ def test_bad_options_are_refused(folder):
         check("usage: player" in log, "options %s: the usage follows" % arguments)
 
 
+def test_a_folder_named_in_bytes_that_are_no_utf8(folder):
+    # Linux names are bytes; the frames go into the folder of that name.
+    name = os.fsdecode(b"caf\xe9")
+    code, log = run_player(folder, "--capture", name, "--size", SIZE, "--from", "64", "--to", "64.5", "--fps", "4")
+    written = sorted(os.listdir(os.path.join(folder, name))) if os.path.isdir(os.path.join(folder, name)) else []
+    check(code == 0 and len(written) == 1, "a folder named caf\\xe9: exit %d, %s\n%s" % (code, written, log[-500:]))
+
+
 TESTS = (test_bad_options_are_refused, test_same_range_gives_the_same_frames, test_shards_equal_the_whole_capture,
          test_video_shards_join_in_step_with_the_music,
          test_frame_counts_follow_rate_and_tempo, test_video_has_its_frames_and_music, test_golden_pictures,
          test_ending_fades_smoothly, test_frames_match_the_native_build)
 # Wine itself needs the display; the Windows build makes its context as before.
 if not LAUNCHER:
-    TESTS += (test_capture_needs_no_display,)
+    TESTS += (test_capture_needs_no_display, test_a_folder_named_in_bytes_that_are_no_utf8)
 
 with tempfile.TemporaryDirectory() as folder:
     for name in ("loading.qmx", "demo.qmx", "demo.mp3"):
