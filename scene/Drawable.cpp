@@ -5,6 +5,7 @@
 #include "core/Logger.h"
 #include "core/MessageQueue.h"
 #include "core/NodeClass.h"
+#include "platform/StopRequest.h"
 #include "render/GlobalUniforms.h"
 #include "render/Mesh.h"
 #include "scene/Material.h"
@@ -30,6 +31,15 @@ constexpr float kMaxInstances = 1048576.0f;
 // Children nest a few levels; this bounds the recursion of a hostile document.
 constexpr int kMaxChildDepth = 256;
 int childDepth = 0;
+// A drawable is drawn once for every path to it through "Children", so a
+// few dozen nodes listing each other twice over make millions of paths.
+// Counted from each drawable a scene lists; far beyond any real scene, and
+// keeps every frame finite.
+constexpr int64_t kMaxDrawsPerTree = 65536;
+int64_t drawsLeft = kMaxDrawsPerTree;
+// A stop request ends a long frame too, not only the next one.
+constexpr int64_t kDrawsBetweenStopChecks = 256;
+bool stopped = false;
 
 bool IsZero(const Vec3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
@@ -53,7 +63,34 @@ uint32_t Drawable::InstanceCount(float value) {
   return static_cast<uint32_t>(value);
 }
 
+bool Drawable::TakeDraw() {
+  if (childDepth == 0) {
+    drawsLeft = kMaxDrawsPerTree;
+    stopped = false;
+  }
+  if (stopped) return false;
+  if (drawsLeft % kDrawsBetweenStopChecks == 0 && platform::StopRequested()) {
+    stopped = true;
+    return false;
+  }
+  if (drawsLeft > 0) {
+    --drawsLeft;
+    return true;
+  }
+  stopped = true;
+  // Once for the node, not once a frame.
+  if (!reportedOverBudget_) {
+    reportedOverBudget_ = true;
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"Drawable::Draw"),
+                  "A drawable and its children are drawn at most %lld times a frame, each path through "
+                  "\"Children\" counted; %s and the drawables after it are not drawn.",
+                  static_cast<long long>(kMaxDrawsPerTree), Describe().c_str());
+  }
+  return false;
+}
+
 void Drawable::Draw(const GlobalUniforms& globals, int32_t stage, int32_t primitive) {
+  if (!TakeDraw()) return;
   GlobalUniforms local = globals;
   Material* materialNode = material.Get();
   MeshNode* meshNode = mesh.Get();
@@ -104,7 +141,10 @@ static NodeClassOf<Drawable> NodeClass_Drawable(
     "Drawable", {"One object of a scene: a mesh with a material, placed relative to its parent.",
                  {{"Mesh", "the geometry; without it only the children are drawn"},
                   {"Material", "the passes it is drawn with; without one it is not drawn"},
-                  {"Children", "drawables placed relative to this one, drawn after it"},
+                  {"Children",
+                   "drawables placed relative to this one, drawn after it; one listed by several is drawn once for "
+                   "each path to it, and a drawable a scene lists is drawn with all below it at most 65,536 times a "
+                   "frame"},
                   {"Move", "translation relative to the parent, in world units"},
                   {"Rotate", "rotation about x, y and z, in radians"},
                   {"Scale", "a power of two: 0 keeps the size, 1 doubles it, -1 halves it"},

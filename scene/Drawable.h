@@ -23,9 +23,17 @@ class Drawable : public Node {
   FloatSlot instances;
 
   // `globals` is read and copied; the copy is what the children inherit.
+  // Counts the drawables it draws, children and theirs included, and
+  // draws none past 65,536, or once a stop is asked.
   void Draw(const GlobalUniforms& globals, int32_t stage, int32_t primitive);
   void HandleMessage(const NodeMessage& message) override;
 
   // "Instances" as a draw call's count: truncated, never negative.
   static uint32_t InstanceCount(float instances);
+
+ private:
+  // False once the tree being drawn may draw no more.
+  bool TakeDraw();
+
+  bool reportedOverBudget_ = false;
 };

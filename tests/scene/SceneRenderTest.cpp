@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "pipeline/RenderPipeline.h"
 #include "render/GlobalUniforms.h"
@@ -326,6 +328,36 @@ TEST(CameraNode, DefaultMatricesForAFullHdTarget) {
   Matrix expected = AxisRotation(ax, {1, 0, 0}) * AxisRotation(ay, {0, 1, 0}) * AxisRotation(az, {0, 0, 1}) *
                     Translation({0, 0, -50}) * Translation({-10, 0, 0});
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(globals.gCamera[i], expected[i], 1e-5f) << i;
+}
+
+// Two drawables a level, each listing both of the next level's: 2^24 paths
+// from 48 nodes. The frame ends, what the count allows is drawn (the box at
+// the top), and the node where it ran out is named once, not every frame.
+TEST(Drawable, ALatticeOfManyPathsDrawsAFiniteFrameAndSaysWhereItStopped) {
+  SceneKit kit(kWidth, kHeight);
+  GroundAndBox world(kit);
+  constexpr int kLevels = 24;
+  std::vector<Drawable*> level = {world.box, kit.Make<Drawable>()};
+  world.scene->drawables.Connect(level[1]);
+  for (int k = 1; k < kLevels; ++k) {
+    std::vector<Drawable*> next = {kit.Make<Drawable>(), kit.Make<Drawable>()};
+    for (Drawable* parent : level) {
+      for (Drawable* child : next) parent->children.Connect(child);
+    }
+    level = next;
+  }
+  LogCapture log;
+  world.Render(kit);
+  const std::vector<std::string> first = log.Errors();
+  world.Render(kit);
+  EXPECT_EQ(log.Errors(), first) << "said once";
+  ASSERT_FALSE(first.empty());
+  for (const std::string& error : first) {
+    EXPECT_NE(error.find("drawn at most 65536 times a frame"), std::string::npos) << error;
+  }
+  Vec2 top = SceneKit::Project(*world.camera, {0, 10, 0}, {kWidth, kHeight});
+  auto boxPixel = kit.Pixel(static_cast<int>(top.x), static_cast<int>(top.y));
+  EXPECT_GT(boxPixel[0], boxPixel[1] * 2) << "the box is drawn";
 }
 
 TEST(Drawable, InstanceCounts) {
