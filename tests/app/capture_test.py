@@ -210,6 +210,28 @@ def test_video_has_its_frames_and_music(folder):
               "video: music and picture last as long: %s" % streams)
 
 
+def test_a_video_past_the_end_of_cut_music_carries_silence(folder):
+    """Music that ends early (a cut download) leaves silence under the rest
+    of the picture, so the video still has its sound track and shards join."""
+    if LAUNCHER:
+        print("SKIP: the video needs ffmpeg for Windows, which Debian does not package; the Linux build tests it")
+        return
+    with tempfile.TemporaryDirectory() as cut:
+        for name in ("loading.qmx", "demo.qmx"):
+            shutil.copy(os.path.join(folder, name), cut)
+        with open(os.path.join(folder, "demo.mp3"), "rb") as whole, open(os.path.join(cut, "demo.mp3"), "wb") as part:
+            part.write(whole.read(100000))
+        os.symlink(os.path.join(folder, "engine"), os.path.join(cut, "engine"))
+        code, log = run_player(cut, "--video", "late.mp4", "--size", SIZE, "--fps", "10", "--from", "100", "--to",
+                               "102")
+        check(code == 0, "video past cut music: exit %d\n%s" % (code, log[-1000:]))
+        streams = probe_streams(os.path.join(cut, "late.mp4")) if code == 0 else {}
+        check("video" in streams and "audio" in streams, "video past cut music: streams %s" % streams)
+        if "video" in streams and "audio" in streams:
+            check(abs(streams["audio"][1] - streams["video"][1]) < 0.1,
+                  "video past cut music: silence as long as the picture: %s" % streams)
+
+
 def test_golden_pictures(folder):
     for beat in GOLDEN_BEATS:
         name = "golden-%d" % beat
@@ -296,7 +318,8 @@ def test_a_folder_named_in_bytes_that_are_no_utf8(folder):
 
 TESTS = (test_bad_options_are_refused, test_same_range_gives_the_same_frames, test_shards_equal_the_whole_capture,
          test_video_shards_join_in_step_with_the_music,
-         test_frame_counts_follow_rate_and_tempo, test_video_has_its_frames_and_music, test_golden_pictures,
+         test_frame_counts_follow_rate_and_tempo, test_video_has_its_frames_and_music,
+         test_a_video_past_the_end_of_cut_music_carries_silence, test_golden_pictures,
          test_ending_fades_smoothly, test_frames_match_the_native_build)
 # Wine itself needs the display; the Windows build makes its context as before.
 if not LAUNCHER:
