@@ -15,7 +15,6 @@ const char* SkipSpace(const char* at) {
   return at;
 }
 
-constexpr uint64_t kTenToTheSeventh = 10000000;
 constexpr uint64_t kTenToTheEighth = 100000000;
 
 // Eight decimal digits read as one number in a few steps instead of eight

@@ -2,7 +2,9 @@
 // uses it goes on drawing, as a maker's saves reach development mode: the
 // passes built from the stub rebuild at once, or keep their last working program
 // when the text no longer analyses or compiles. The first byte picks the
-// stub, the rest is its new text; the stub's own text comes back after
+// stub, the rest is its new text (with the first byte's top bit set, the
+// second says how many times the text's middle repeats: long chains and
+// deep brackets, which a compiler may not take); the stub's own text comes back after
 // each input, so every input meets the document drawn as it was loaded.
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "shaders/Pass.h"
 #include "shaders/StubLibrary.h"
 #include "tests/fuzz/FuzzEngine.h"
+#include "tests/fuzz/RepeatedText.h"
 #include "timeline/MovieNode.h"
 
 namespace {
@@ -61,9 +64,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const size_t stub = data[0] % originals.size();
+  constexpr uint8_t kRepeatBit = 0x80;
+  const size_t stub = (data[0] & ~kRepeatBit) % originals.size();
   const char* name = RequiredStubs()[stub];
-  stubLibrary->AddStub(name, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const bool repeated = (data[0] & kRepeatBit) != 0 && size >= 2;
+  stubLibrary->AddStub(name, repeated ? RepeatedText(data + 2, size - 2, data[1])
+                                      : std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   stubLibrary->RebuildPassesOf(name);
   DrawSome();
   stubLibrary->AddStub(name, originals[stub]);
