@@ -45,8 +45,8 @@ int64_t DecimalMagnitude(std::string_view text) {
 // double make one rounding, which is the correct one. Most numbers that
 // describe geometry take it; false for the rest.
 bool ReadExactly(std::string_view text, double* value) {
-  constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   constexpr int kLargestExactPower = 22;
   constexpr uint64_t kExactSignificand = uint64_t{1} << 53;
   constexpr int kMaxDigits = 16;  // below 10^16, so no overflow on the way to the check

@@ -39,7 +39,7 @@ bool ReadEightDigits(const char* at, uint32_t* value) {
 
 // How many digits a number of up to eight has; none for 0.
 int DecimalDigits(uint32_t value) {
-  constexpr uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  static constexpr uint32_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
   // log10 from log2 (1233 / 4096 is just over log10(2)), then corrected.
   const int estimate = (std::bit_width(value) * 1233) >> 12;
   return estimate + (value >= kPowersOfTen[estimate]);
@@ -94,10 +94,10 @@ const char* ReadVertexAsTheTree(const char* at, const char* end, float* vertex) 
 // correctly rounded double and the estimate all round to the same float.
 // False where it is near, or out of the estimate's reach.
 bool FloatFromEstimate(uint64_t significand, int scale, bool minus, float* vertex) {
-  constexpr double kPowersOfTen[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11,
-                                     1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,
-                                     1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,
-                                     1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22};
+  static constexpr double kPowersOfTen[] = {
+      1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8,
+      1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,  1e7,
+      1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21, 1e22};
   constexpr int kReach = 22;
   if (scale < -kReach || scale > kReach) return false;
   const double estimate = static_cast<double>(significand) * kPowersOfTen[scale + kReach];
