@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -138,11 +137,10 @@ bool WriteWhole(const fs::path& path, const char* data, size_t size) {
 
 bool PackDocument(const char* name, const fs::path& out, Packer* packer) {
   LogSubjectScope subject(InternFileName(name), nullptr);
-  size_t length = 0;
-  std::unique_ptr<char[]> text = System::ReadFile(platform::PathFromUtf8(name).wstring(), &length);
-  if (!text) return false;
+  std::string text;
+  if (!System::ReadTextFile(platform::PathFromUtf8(name).wstring(), &text)) return false;
   rapidjson::Document dom;
-  if (!ParseDocumentTree(std::string(text.get(), length), dom)) return false;
+  if (!ParseDocumentTree(text, dom)) return false;
   Value* nodes = dom.IsObject() ? const_cast<Value*>(JsonMember(dom, "nodes")) : nullptr;
   if (!nodes || !nodes->IsArray()) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"Pack::PackDocument"),
