@@ -372,7 +372,9 @@ void JSONDeserializer::ReportUnsetSlots(const Value* slots, Node* node, size_t i
     const std::string& name = *slot->GetName();
     bool mustBeSet = doc.everySlotMustBeSet;
     for (const NodeClassDoc::SlotLine& line : doc.slots) mustBeSet = mustBeSet || (line.mustBeSet && name == line.slot);
-    if (!mustBeSet || isSet(name)) continue;
+    // Connected from elsewhere (an earlier entry of the same id) is set
+    // too, and may be a stub's result rather than a value.
+    if (!mustBeSet || isSet(name) || !slot->IsDefault()) continue;
     // An unset texture or stub is a choice a stub can test (its
     // "_CONNECTED" define); an unset number is only ever its default.
     if (const auto* value = dynamic_cast<const FloatSlot*>(slot)) {

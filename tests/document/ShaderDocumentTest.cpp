@@ -43,6 +43,21 @@ TEST(ShaderDocument, StubsAndPassesLoadAndBuildAProgram) {
   stubLibrary = nullptr;
 }
 
+// An entry whose id another entry has already used applies its slots to
+// the same node: a parameter the first connected to a stub's result is set,
+// not unset, and is no value to print.
+TEST(ShaderDocument, AParameterConnectedByAnEarlierEntryOfTheSameIdIsNotReportedUnset) {
+  stubLibrary = new StubLibrary();
+  LogCapture log;
+  LoadKept(R"({"nodes":[{"node":"Document","id":1},
+    {"node":"Stub","id":7,"source":":name \"s\"\n:returns float\nfloat f() { return 1.0; }\n"},
+    {"node":"Stub","id":6,"source":":name \"a\"\n:param float opacity\n","slots":{"opacity":{"default":1,"id":7}}},
+    {"node":"Stub","id":6,"source":":name \"a\"\n:param float opacity\n"}]})");
+  EXPECT_FALSE(log.Contains("slot 'opacity' is not set")) << log.All();
+  delete stubLibrary;
+  stubLibrary = nullptr;
+}
+
 // Each parameter a slot, worked out once: a stub of 100,000 parameters
 // used to take 40 s to load, each slot rescanning those before it. The
 // device then refuses that many uniforms, and says so.
