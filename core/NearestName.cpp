@@ -38,6 +38,9 @@ std::string NearestName(const std::string& name, const std::vector<std::string>&
   size_t bestDistance = allowed + 1;
   for (const std::string& candidate : candidates) {
     if (candidate == name || candidate.size() > kLongestCompared) continue;
+    // Lengths further apart than the best so far take at least as many edits.
+    const size_t lengthApart = std::max(candidate.size(), name.size()) - std::min(candidate.size(), name.size());
+    if (lengthApart >= bestDistance) continue;
     const size_t distance = EditDistance(name, candidate);
     if (distance < bestDistance) {
       bestDistance = distance;
