@@ -13,6 +13,8 @@ namespace TokenType = Shaders::TokenType;
 namespace {
 
 constexpr size_t kNameTokens = 3;
+// A stub of thousands of bad lines is no stub; its first problems say so.
+constexpr int kMaxProblemsListed = 20;
 constexpr size_t kDeclarationTokens = 4;
 
 // Shader compilers take an expression apart recursively, one level for
@@ -91,6 +93,8 @@ int32_t LineTooDeepForTheCompiler(const std::string& source, const std::vector<i
 
 }  // namespace
 
+bool StubAnalyzer::Counted() { return ++problems_ <= kMaxProblemsListed; }
+
 std::unique_ptr<StubMetadata> StubAnalyzer::FromText(const std::string& text) {
   if (const size_t nul = text.find('\0'); nul != std::string::npos) {
     const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(nul), '\n');
@@ -111,6 +115,10 @@ std::unique_ptr<StubMetadata> StubAnalyzer::FromText(const std::string& text) {
         analyzer.sourceLines_.push_back(line->number);
       }
     }
+  }
+  if (analyzer.problems_ > kMaxProblemsListed) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"StubAnalyzer::FromText"),
+                  "%d more problems in this stub are not listed.", analyzer.problems_ - kMaxProblemsListed);
   }
   if (!analyzer.name_) {
     Logger::Print(LogLevel::Error, L"[StubAnalyzer::FromText():7]: ", "Shader stub has no name.");
@@ -156,7 +164,9 @@ const std::vector<StubAnalyzer::LineDoc>& StubAnalyzer::MetadataLines() {
 
 void StubAnalyzer::AnalyzeMetadataLine(const TokenLine& line) {
   if (line.tokens.size() < 2) {
-    Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeMetadataLine():37]: ", "line %d: Line empty.", lineNumber_);
+    if (Counted())
+      Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeMetadataLine():37]: ", "line %d: Line empty.",
+                    lineNumber_);
     return;
   }
   switch (line.tokens[1].type) {
@@ -167,15 +177,17 @@ void StubAnalyzer::AnalyzeMetadataLine(const TokenLine& line) {
     case TokenType::Output: AnalyzeVariable(line, outputs_); break;
     case TokenType::Global: AnalyzeGlobal(line); break;
     default:
-      Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeMetadataLine():62]: ",
-                    "line %d: unknown metadata type '%s'.", lineNumber_, line.tokens[1].GetText().c_str());
+      if (Counted())
+        Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeMetadataLine():62]: ",
+                      "line %d: unknown metadata type '%s'.", lineNumber_, line.tokens[1].GetText().c_str());
   }
 }
 
 void StubAnalyzer::AnalyzeName(const TokenLine& line) {
   if (line.tokens.size() != kNameTokens || line.tokens[2].type != TokenType::Quoted) {
-    Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeName():69]: ",
-                  "line %d: Wrong syntax, use ':name \"<name>\"'", lineNumber_);
+    if (Counted())
+      Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeName():69]: ",
+                    "line %d: Wrong syntax, use ':name \"<name>\"'", lineNumber_);
     return;
   }
   name_ = line.tokens[2].GetText();
@@ -183,8 +195,9 @@ void StubAnalyzer::AnalyzeName(const TokenLine& line) {
 
 void StubAnalyzer::AnalyzeReturns(const TokenLine& line) {
   if (line.tokens.size() != kNameTokens) {
-    Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeReturns():79]: ",
-                  "line %d: Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'", lineNumber_);
+    if (Counted())
+      Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeReturns():79]: ",
+                    "line %d: Wrong syntax, use ':returns [void|float|vec2|vec3|vec4]'", lineNumber_);
     return;
   }
   returnType_ = TokenToType(line.tokens[2]);
@@ -192,8 +205,9 @@ void StubAnalyzer::AnalyzeReturns(const TokenLine& line) {
 
 void StubAnalyzer::AnalyzeParam(const TokenLine& line) {
   if (line.tokens.size() < kDeclarationTokens) {
-    Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeParam():89]: ",
-                  "line %d: Wrong syntax, use ':param <type> <name>'", lineNumber_);
+    if (Counted())
+      Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeParam():89]: ",
+                    "line %d: Wrong syntax, use ':param <type> <name>'", lineNumber_);
     return;
   }
   int32_t type = TokenToType(line.tokens[2]);
@@ -203,7 +217,8 @@ void StubAnalyzer::AnalyzeParam(const TokenLine& line) {
 
 void StubAnalyzer::AnalyzeVariable(const TokenLine& line, std::vector<std::unique_ptr<StubMetadata::Variable>>& list) {
   if (line.tokens.size() < kDeclarationTokens) {
-    Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeVariable():102]: ", "line %d: Wrong syntax", lineNumber_);
+    if (Counted())
+      Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeVariable():102]: ", "line %d: Wrong syntax", lineNumber_);
     return;
   }
   int32_t type = TokenToType(line.tokens[2]);
@@ -212,12 +227,15 @@ void StubAnalyzer::AnalyzeVariable(const TokenLine& line, std::vector<std::uniqu
 
 void StubAnalyzer::AnalyzeGlobal(const TokenLine& line) {
   if (line.tokens.size() < kDeclarationTokens) {
-    Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeGlobal():115]: ", "line %d: Wrong syntax", lineNumber_);
+    if (Counted())
+      Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeGlobal():115]: ", "line %d: Wrong syntax", lineNumber_);
     return;
   }
   std::string name = line.tokens[3].GetText();
   const GlobalUniformEntry* entry = GlobalUniformTable::Find(name);
   if (!entry) {
+    // Past the listed problems, no suggestion is worth working out.
+    if (!Counted()) return;
     std::vector<std::string> names;
     for (const GlobalUniformEntry* row = GlobalUniformTable::Rows(); row->id != -1; ++row) names.push_back(row->name);
     const std::string suggestion = DidYouMean(name, names);
@@ -229,8 +247,9 @@ void StubAnalyzer::AnalyzeGlobal(const TokenLine& line) {
   const Token& typeToken = line.tokens[2];
   int32_t type = TokenToType(typeToken);
   if (type != entry->type) {
-    Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeGlobal():132]: ",
-                  "line %d: wrong type for global uniform '%s'.", lineNumber_, entry->name);
+    if (Counted())
+      Logger::Print(LogLevel::Error, L"[StubAnalyzer::AnalyzeGlobal():132]: ",
+                    "line %d: wrong type for global uniform '%s'.", lineNumber_, entry->name);
     return;
   }
   globals_.push_back(std::make_unique<StubMetadata::Global>(StubMetadata::Global{
@@ -249,8 +268,9 @@ int32_t StubAnalyzer::TokenToType(const Token& token) {
     case TokenType::Sampler2DShadow: return NodeType::Texture;
     case TokenType::Void: return NodeType::Void;
     default:
-      Logger::Print(LogLevel::Error, L"[StubAnalyzer::TokenToType():159]: ", "line %d: Wrong type '%s'", lineNumber_,
-                    token.GetText().c_str());
+      if (Counted())
+        Logger::Print(LogLevel::Error, L"[StubAnalyzer::TokenToType():159]: ", "line %d: Wrong type '%s'", lineNumber_,
+                      token.GetText().c_str());
       return NodeType::Void;
   }
 }

@@ -31,8 +31,11 @@ class StubAnalyzer {
   void AnalyzeVariable(const Shaders::TokenLine& line, std::vector<std::unique_ptr<StubMetadata::Variable>>& list);
   void AnalyzeGlobal(const Shaders::TokenLine& line);
   int32_t TokenToType(const Shaders::Token& token);
+  // Counts a problem; false past those listed one by one.
+  bool Counted();
 
   int32_t lineNumber_ = -1;
+  int problems_ = 0;
   std::optional<std::string> name_;
   std::string source_;
   std::vector<int32_t> sourceLines_;

@@ -108,6 +108,19 @@ TEST(StubAnalyzer, StubWithoutNameIsRefusedWithItsSource) {
   EXPECT_EQ(log.Messages()[1].text, "[StubAnalyzer::FromText():8]: source:\n:param float x\nSHADER {}\n");
 }
 
+// Thousands of bad lines are no stub of anyone's: the first twenty are
+// listed and the rest counted, so the log and the time stay small.
+TEST(StubAnalyzer, ListsTheFirstTwentyProblemsAndCountsTheRest) {
+  std::string text = ":name \"s\"\n";
+  for (int i = 0; i < 5000; ++i) text += ":global float gTme" + std::to_string(i) + "\n";
+  LogCapture log;
+  EXPECT_TRUE(StubAnalyzer::FromText(text));
+  const std::vector<std::string> errors = log.Errors();
+  ASSERT_EQ(errors.size(), 21u);
+  EXPECT_NE(errors[0].find("line 2: Unrecognized global uniform 'gTme0'"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[20].find("4980 more problems in this stub are not listed."), std::string::npos) << errors[20];
+}
+
 std::string Terms(int count, const char* between) {
   std::string text = "1.0";
   for (int i = 1; i < count; ++i) text += std::string(between) + "1.0";
