@@ -8,6 +8,11 @@ namespace Shaders {
 
 namespace {
 
+// A text of thousands of bad lines is no stub of anyone's: the first
+// problems of one Tokenize are listed, the rest counted.
+constexpr int kMaxProblemsListed = 20;
+thread_local int* problemsSeen = nullptr;
+
 struct Keyword {
   const char* spelling;
   int32_t code;  // -1 ends the table
@@ -86,7 +91,9 @@ Token GetNextQuote(const char* position, int32_t line) {
     if (c == 0 || c == '\\' || IsLineBreak(c)) break;
     ++p;
   }
-  Logger::Print(LogLevel::Error, L"[Shaders::GetNextQuote():63]: ", "Unfinished quotemark in line %d.", line);
+  if (!problemsSeen || ++*problemsSeen <= kMaxProblemsListed) {
+    Logger::Print(LogLevel::Error, L"[Shaders::GetNextQuote():63]: ", "Unfinished quotemark in line %d.", line);
+  }
   return MakeToken(TokenType::Quoted, position, p - position);
 }
 
@@ -106,6 +113,8 @@ Token GetNextToken(const char* position, int32_t line) {
 }
 
 std::vector<std::unique_ptr<TokenLine>> Tokenize(const char* text) {
+  int problems = 0;
+  problemsSeen = &problems;
   std::vector<std::unique_ptr<TokenLine>> lines;
   std::unique_ptr<TokenLine> current;
   const char* lineStart = text;
@@ -139,6 +148,11 @@ std::vector<std::unique_ptr<TokenLine>> Tokenize(const char* text) {
   if (current) {
     current->text.length = static_cast<int32_t>(p - lineStart);
     lines.push_back(std::move(current));
+  }
+  problemsSeen = nullptr;
+  if (problems > kMaxProblemsListed) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"Shaders::Tokenize"), "%d more unfinished quotemarks are not listed.",
+                  problems - kMaxProblemsListed);
   }
   return lines;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -94,6 +96,17 @@ TEST(Tokenizer, UnfinishedQuoteIsLoggedAndEndsAtTheLineBreak) {
   EXPECT_EQ(lines[0]->tokens[0].length, 4);
   EXPECT_EQ(lines[0]->tokens[0].GetText(), "ab");
   EXPECT_EQ(log.Errors(), std::vector<std::string>{"[Shaders::GetNextQuote():63]: Unfinished quotemark in line 1."});
+}
+
+TEST(Tokenizer, ListsTheFirstTwentyUnfinishedQuotesAndCountsTheRest) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "\"x\n";
+  LogCapture log;
+  EXPECT_EQ(Tokenize(text.c_str()).size(), 1000u);
+  const std::vector<std::string> errors = log.Errors();
+  ASSERT_EQ(errors.size(), 21u);
+  EXPECT_EQ(errors[19], "[Shaders::GetNextQuote():63]: Unfinished quotemark in line 20.");
+  EXPECT_NE(errors[20].find("980 more unfinished quotemarks are not listed."), std::string::npos) << errors[20];
 }
 
 }  // namespace
