@@ -41,47 +41,6 @@ int64_t DecimalMagnitude(std::string_view text) {
   return magnitude;
 }
 
-// Clinger's fast path: a significand and a power of ten both exact in a
-// double make one rounding, which is the correct one. Most numbers that
-// describe geometry take it; false for the rest.
-bool ReadExactly(std::string_view text, double* value) {
-  static constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  constexpr int kLargestExactPower = 22;
-  constexpr uint64_t kExactSignificand = uint64_t{1} << 53;
-  constexpr int kMaxDigits = 16;  // below 10^16, so no overflow on the way to the check
-  size_t at = text.starts_with('-') ? 1 : 0;
-  uint64_t significand = 0;
-  int digits = 0, scale = 0;
-  for (; at < text.size() && IsDigit(text[at]); ++at) {
-    significand = significand * 10 + static_cast<uint64_t>(text[at] - '0');
-    if (significand != 0 && ++digits > kMaxDigits) return false;
-  }
-  if (at < text.size() && text[at] == '.') {
-    for (++at; at < text.size() && IsDigit(text[at]); ++at, --scale) {
-      significand = significand * 10 + static_cast<uint64_t>(text[at] - '0');
-      if (significand != 0 && ++digits > kMaxDigits) return false;
-    }
-  }
-  if (at < text.size()) {
-    // An exponent: short ones only.
-    ++at;
-    const bool minus = at < text.size() && text[at] == '-';
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
-    int exponent = 0;
-    for (; at < text.size(); ++at) {
-      exponent = exponent * 10 + (text[at] - '0');
-      if (exponent > 2 * kLargestExactPower) return false;
-    }
-    scale += minus ? -exponent : exponent;
-  }
-  if (significand > kExactSignificand || scale < -kLargestExactPower || scale > kLargestExactPower) return false;
-  double magnitude = static_cast<double>(significand);
-  magnitude = scale < 0 ? magnitude / kExactPowersOfTen[-scale] : magnitude * kExactPowersOfTen[scale];
-  *value = text.starts_with('-') ? -magnitude : magnitude;
-  return true;
-}
-
 // Whether the number has neither a fraction nor an exponent.
 bool IsInteger(std::string_view text) {
   for (char c : text) {
@@ -90,14 +49,9 @@ bool IsInteger(std::string_view text) {
   return true;
 }
 
-// Longer numbers rarely take the fast path and are left to from_chars
-// without a second look.
-constexpr size_t kShortNumber = 12;
-
 }  // namespace
 
 bool ReadJsonDouble(std::string_view text, double* value) {
-  if (text.size() <= kShortNumber && ReadExactly(text, value)) return true;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
   if (error != std::errc::result_out_of_range) return error == std::errc{} && end == text.data() + text.size();
   // Out of range either way; a number far below 1 has rounded to 0.

@@ -1,10 +1,10 @@
 #include "document/PayloadNumbers.h"
 
-#include <algorithm>
 #include <bit>
-#include <charconv>
-#include <cstddef>
 #include <cstring>
+#include <string_view>
+
+#include "document/JsonNumber.h"
 
 namespace {
 
@@ -66,23 +66,44 @@ const char* ScanIndex(const char* at, uint32_t* index) {
   return at;
 }
 
-// from_chars reads a wider grammar than JSON's, so what JSON refuses is
-// refused before it ("01", ".5", "inf") and after it ("1.", "1.e5"). Left
-// to the parser too: numbers out of a double's range, and those so long
-// that the parser might call them too large, as it then says.
-const char* ReadVertexAsTheTree(const char* at, const char* end, float* vertex) {
-  constexpr ptrdiff_t kSafeLength = 300;
-  const char* digits = at + (*at == '-');
-  if (!IsDigit(*digits) || (*digits == '0' && IsDigit(digits[1]))) return nullptr;
-  double value;
-  const auto [after, error] = std::from_chars(at, end, value);
-  if (error != std::errc{} || after - at > kSafeLength) return nullptr;
-  const char* point = digits;
-  while (IsDigit(*point)) ++point;
-  if (*point == '.' && !IsDigit(point[1])) return nullptr;
-  // The tree holds "-0" as the integer 0.
-  if (value == 0.0 && std::none_of(at, after, [](char c) { return c == '.' || c == 'e' || c == 'E'; })) value = 0.0;
-  *vertex = static_cast<float>(value);
+// Past a number in JSON's grammar at `at`, or null where none starts or
+// where the parser might refuse it as too large (a long integer part, a
+// large positive exponent): it then says so itself.
+const char* SkipNumber(const char* at) {
+  constexpr int kSafeDigits = 300;
+  if (*at == '-') ++at;
+  if (*at == '0') {
+    ++at;
+  } else if (IsDigit(*at)) {
+    const char* digits = at;
+    while (IsDigit(*at)) ++at;
+    if (at - digits > kSafeDigits) return nullptr;
+  } else {
+    return nullptr;
+  }
+  if (*at == '.') {
+    if (!IsDigit(*++at)) return nullptr;
+    while (IsDigit(*at)) ++at;
+  }
+  if (*at == 'e' || *at == 'E') {
+    ++at;
+    const bool minus = *at == '-';
+    if (*at == '+' || *at == '-') ++at;
+    if (!IsDigit(*at)) return nullptr;
+    int exponent = 0;
+    for (; IsDigit(*at); ++at) {
+      if (!minus && (exponent = exponent * 10 + (*at - '0')) > kSafeDigits) return nullptr;
+    }
+  }
+  return at;
+}
+
+// The rare vertex the one-pass reading leaves, read by the tree's own reader.
+const char* ReadVertexAsTheTree(const char* at, float* vertex) {
+  const char* after = SkipNumber(at);
+  JsonNumber number;
+  if (!after || !ReadJsonNumber(std::string_view(at, static_cast<size_t>(after - at)), &number)) return nullptr;
+  *vertex = static_cast<float>(JsonNumberAsDouble(number));
   return after;
 }
 
@@ -126,7 +147,7 @@ const char* ScanVertex(const char* at, const char* end, float* vertex) {
     ++p;
   } else {
     for (; IsDigit(*p); ++p) {
-      if (++significantDigits > kMaxSignificantDigits) return ReadVertexAsTheTree(at, end, vertex);
+      if (++significantDigits > kMaxSignificantDigits) return ReadVertexAsTheTree(at, vertex);
       significand = significand * 10 + static_cast<uint64_t>(*p - '0');
     }
     if (significantDigits == 0) return nullptr;
@@ -138,25 +159,25 @@ const char* ScanVertex(const char* at, const char* end, float* vertex) {
     uint32_t eight;
     while (end - p >= 8 && ReadEightDigits(p, &eight)) {
       significantDigits += significand != 0 ? 8 : DecimalDigits(eight);
-      if (significantDigits > kMaxSignificantDigits) return ReadVertexAsTheTree(at, end, vertex);
+      if (significantDigits > kMaxSignificantDigits) return ReadVertexAsTheTree(at, vertex);
       significand = significand * kTenToTheEighth + eight;
       scale -= 8;
       p += 8;
     }
     for (; IsDigit(*p); ++p, --scale) {
       if (significand != 0 || *p != '0') ++significantDigits;
-      if (significantDigits > kMaxSignificantDigits) return ReadVertexAsTheTree(at, end, vertex);
+      if (significantDigits > kMaxSignificantDigits) return ReadVertexAsTheTree(at, vertex);
       significand = significand * 10 + static_cast<uint64_t>(*p - '0');
     }
     if (scale == 0) return nullptr;
   }
-  if (*p == 'e' || *p == 'E' || IsDigit(*p)) return ReadVertexAsTheTree(at, end, vertex);
+  if (*p == 'e' || *p == 'E' || IsDigit(*p)) return ReadVertexAsTheTree(at, vertex);
   if (significand == 0) {
     // "-0.0" keeps its sign in the tree, "-0" does not.
     *vertex = minus && !integer ? -0.0f : 0.0f;
     return p;
   }
-  return FloatFromEstimate(significand, scale, minus, vertex) ? p : ReadVertexAsTheTree(at, end, vertex);
+  return FloatFromEstimate(significand, scale, minus, vertex) ? p : ReadVertexAsTheTree(at, vertex);
 }
 
 const char* ScanNumber(const char* at, const char* end, float* vertex) { return ScanVertex(at, end, vertex); }
