@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,7 +19,7 @@ struct ChildProcess::Handles {
 
 ChildProcess::ChildProcess() : handles_(std::make_unique<Handles>()) {}
 
-std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments) {
+std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments, Output output) {
   if (arguments.empty()) return nullptr;
   // A reader that quits early must not kill us with SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
@@ -28,6 +29,12 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+  if (output == Output::kDiscarded) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  }
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -74,6 +81,10 @@ int ChildProcess::Finish() {
   }
   handles.pid = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ChildProcess::Kill() {
+  if (handles_->pid >= 0) kill(handles_->pid, SIGKILL);
 }
 
 std::string InstallAdvice(const std::string& program) {

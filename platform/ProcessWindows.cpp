@@ -64,7 +64,7 @@ struct ChildProcess::Handles {
 
 ChildProcess::ChildProcess() : handles_(std::make_unique<Handles>()) {}
 
-std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments) {
+std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>& arguments, Output output) {
   if (arguments.empty()) return nullptr;
   const std::wstring program = FindProgram(FromUtf8(arguments[0]));
   // The program's own name is read without escapes: a quote cannot be in it.
@@ -78,16 +78,23 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
   // Only the reading end goes to the child; it sees the end of its input
   // when we close ours.
   SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nowhere = INVALID_HANDLE_VALUE;
+  if (output == Output::kDiscarded) {
+    nowhere =
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+  }
+  const HANDLE printed = nowhere != INVALID_HANDLE_VALUE ? nowhere : GetStdHandle(STD_ERROR_HANDLE);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = readEnd;
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdOutput = printed;
+  startup.hStdError = printed;
   PROCESS_INFORMATION started = {};
   BOOL ok = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                            nullptr, &startup, &started);
   CloseHandle(readEnd);
+  if (nowhere != INVALID_HANDLE_VALUE) CloseHandle(nowhere);
   if (!ok) {
     CloseHandle(writeEnd);
     return nullptr;
@@ -126,6 +133,10 @@ int ChildProcess::Finish() {
   CloseHandle(handles.process);
   handles.process = nullptr;
   return exited ? static_cast<int>(code) : -1;
+}
+
+void ChildProcess::Kill() {
+  if (handles_->process) TerminateProcess(handles_->process, 1);
 }
 
 std::string InstallAdvice(const std::string& program) {
