@@ -127,6 +127,8 @@ OffscreenOutput::OffscreenOutput(int width, int height) : width_(width), height_
   framebuffer_ = openGLAPI->CreateFrameBuffer(depth_->name, color_->name, false);
 }
 
+bool OffscreenOutput::IsComplete() const { return openGLAPI->IsFrameBufferComplete(framebuffer_); }
+
 OffscreenOutput::~OffscreenOutput() {
   openGLAPI->DeleteFrameBuffer(framebuffer_);
   resourceManager->DeleteTexture(color_);

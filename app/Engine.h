@@ -45,6 +45,7 @@ class OffscreenOutput {
   OffscreenOutput& operator=(const OffscreenOutput&) = delete;
 
   uint32_t Framebuffer() const { return framebuffer_; }
+  bool IsComplete() const;
   // RGBA, bottom row first; alpha is as drawn.
   std::vector<uint8_t> Read();
 

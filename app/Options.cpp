@@ -13,6 +13,8 @@ constexpr int kMaxSide = 16384;
 // Far past any movie, and well inside single precision.
 constexpr double kMaxBeat = 1e6;
 constexpr double kMaxFrame = 1e12;
+constexpr int kMaxSupersample = 4;
+constexpr int kMaxMotionBlurFrames = 64;
 // The containers that take the H.264 video and AAC music the capture writes.
 const char* const kVideoExtensions[] = {".mp4", ".mkv", ".mov"};
 
@@ -50,6 +52,31 @@ bool ParseRate(const std::string& text, double* rate) {
   }
   *rate = numerator / denominator;
   return IsRate(*rate);
+}
+
+bool ParseWhole(const std::string& text, int least, int most, int* value) {
+  double number = 0;
+  if (!ParseNumber(text, &number) || number < least || number > most || number != std::floor(number)) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
+// The extension in lower case, such as ".mkv".
+std::string ExtensionOf(const std::string& file) {
+  const size_t dot = file.rfind('.');
+  std::string extension = dot == std::string::npos ? "" : file.substr(dot);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+// Why the codec cannot go into the file's container, or empty.
+std::string ContainerRefusal(VideoCodec codec, const std::string& file) {
+  const std::string extension = ExtensionOf(file);
+  if (codec == VideoCodec::kFfv1 && extension != ".mkv") return "--codec ffv1 writes .mkv files, not '" + file + "'";
+  if (codec == VideoCodec::kProres && extension == ".mp4") {
+    return "--codec prores writes .mov or .mkv files, not '" + file + "'";
+  }
+  return {};
 }
 
 bool ParseFrameRange(const std::string& text, std::pair<int64_t, int64_t>* range) {
@@ -101,6 +128,13 @@ const char* Usage() {
          "  --capture DIR      render every frame to DIR/frame-000000.png, no window or sound\n"
          "  --video FILE       render to a video with the music: .mp4, .mkv or .mov (needs ffmpeg,\n"
          "                     and ffprobe to read the finished video back)\n"
+         "  --codec NAME       the video's codec: h264 (the default), hevc, ffv1 (lossless RGB, .mkv)\n"
+         "                     or prores (ProRes 4444, .mov or .mkv)\n"
+         "  --crf N            h264 and hevc quality from 0 (lossless) to 51, lower is better\n"
+         "                     (default 18)\n"
+         "  --supersample N    capture each frame at N times the size (1 to 4) and filter it down\n"
+         "  --motion-blur N    capture each frame as the mean of N pictures (1 to 64) over half a\n"
+         "                     frame's time\n"
          "  --fps N            capture frame rate from 0.01 to 1000, such as 60, 59.94 or 60000/1001\n"
          "                     (default 60)\n"
          "  --frames FIRST:LAST  write only these frames of the capture, numbered as in the whole:\n"
@@ -178,8 +212,33 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
     } else if (option == "--video") {
       if (!value(&options->videoFile)) return false;
       if (!HasVideoExtension(options->videoFile)) {
-        *error =
-            "--video writes H.264 with AAC music: name the file .mp4, .mkv or .mov, not '" + options->videoFile + "'";
+        *error = "--video writes .mp4, .mkv or .mov files: name the file so, not '" + options->videoFile + "'";
+        return false;
+      }
+    } else if (option == "--codec") {
+      if (!value(&text)) return false;
+      if (!VideoCodecNamed(text, &options->video.codec)) {
+        *error = "--codec wants h264, hevc, ffv1 or prores, not '" + text + "'";
+        return false;
+      }
+      options->videoCodecGiven = true;
+    } else if (option == "--crf") {
+      if (!value(&text)) return false;
+      if (!ParseWhole(text, 0, VideoSettings::kMaxCrf, &options->video.crf)) {
+        *error = "--crf wants a whole number from 0 to 51, not '" + text + "'";
+        return false;
+      }
+      options->crfGiven = true;
+    } else if (option == "--supersample") {
+      if (!value(&text)) return false;
+      if (!ParseWhole(text, 1, kMaxSupersample, &options->supersample)) {
+        *error = "--supersample wants a whole number from 1 to 4, not '" + text + "'";
+        return false;
+      }
+    } else if (option == "--motion-blur") {
+      if (!value(&text)) return false;
+      if (!ParseWhole(text, 1, kMaxMotionBlurFrames, &options->motionBlurFrames)) {
+        *error = "--motion-blur wants a whole number of pictures from 1 to 64, not '" + text + "'";
         return false;
       }
     } else if (option == "--fps") {
@@ -237,8 +296,29 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
     *error = "--to must come after --from (which is 0 when not given)";
     return false;
   }
-  // yuv420p stores colour for pairs of pixels.
-  if (!options->videoFile.empty() && options->width && (options->width % 2 || options->height % 2)) {
+  if ((options->videoCodecGiven || options->crfGiven) && options->videoFile.empty()) {
+    *error = "--codec and --crf are for --video";
+    return false;
+  }
+  if (options->crfGiven && !TakesCrf(options->video.codec)) {
+    *error = std::string("--crf sets the quality of h264 and hevc; ") +
+             (options->video.codec == VideoCodec::kFfv1 ? "ffv1 keeps every pixel" : "prores keeps its own quality");
+    return false;
+  }
+  if (!options->videoFile.empty()) {
+    const std::string refusal = ContainerRefusal(options->video.codec, options->videoFile);
+    if (!refusal.empty()) {
+      *error = refusal;
+      return false;
+    }
+  }
+  if ((options->supersample > 1 || options->motionBlurFrames > 1) && !options->Capturing()) {
+    *error = "--supersample and --motion-blur are for --capture and --video";
+    return false;
+  }
+  // 4:2:0 stores colour for pairs of pixels.
+  if (!options->videoFile.empty() && NeedsEvenSize(options->video.codec) && options->width &&
+      (options->width % 2 || options->height % 2)) {
     *error = "--video needs an even width and height, not " + std::to_string(options->width) + "x" +
              std::to_string(options->height);
     return false;

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "app/capture/VideoSettings.h"
+
 // What the command line asks for. With no arguments the player plays full
 // screen in real time, as it always has; every option only adds.
 struct PlayerOptions {
@@ -24,6 +26,13 @@ struct PlayerOptions {
   double framesPerSecond = 60;
   std::optional<float> fromBeat;
   std::optional<float> toBeat;
+  VideoSettings video;
+  bool videoCodecGiven = false;
+  bool crfGiven = false;
+  // Each frame drawn at this many times the size and filtered down.
+  int supersample = 1;
+  // Each frame the mean of this many pictures over half a frame's time.
+  int motionBlurFrames = 1;
   // A shard of a capture: its first and last frame, numbered as in the whole.
   std::optional<std::pair<int64_t, int64_t>> frames;
 

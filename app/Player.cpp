@@ -10,6 +10,7 @@
 #include "app/BeatClock.h"
 #include "app/Engine.h"
 #include "app/MusicFile.h"
+#include "app/capture/FrameAccumulator.h"
 #include "app/capture/FrameSink.h"
 #include "app/check/DocumentLint.h"
 #include "app/dev/DevSession.h"
@@ -18,6 +19,7 @@
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
+#include "platform/File.h"
 #include "platform/StopRequest.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
@@ -38,6 +40,8 @@ constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
 constexpr double kProgressInterval = 2.0;  // seconds between capture progress lines
 constexpr int kFailure = 1;
+// As for bad options: the same command can never work here.
+constexpr int kRefused = 2;
 constexpr int kIdleWaitMs = 100;
 
 void DebugOutputSink(void*, LogRecord record) { platform::WriteDebugOutput(WithSubject(record).c_str()); }
@@ -89,6 +93,17 @@ platform::WindowOptions WindowFor(const PlayerOptions& options) {
   return window;
 }
 
+// Whether this OpenGL takes frames of this size at all, said with its
+// limit before anything is drawn: a frame it cannot make would be black.
+bool CanDrawAt(int width, int height, int supersample) {
+  const int side = openGLAPI->GetMaxRenderSide();
+  if (width <= side && height <= side) return true;
+  Logger::Print(LogLevel::Error, LOG_PREFIX(L"CanDrawAt"),
+                "Frames of %dx%d are larger than this OpenGL draws: at most %d pixels a side%s.", width, height, side,
+                supersample > 1 ? " (--supersample multiplies the --size)" : "");
+  return false;
+}
+
 // The part of the edit to play: from a beat to a later one.
 struct Span {
   float from;
@@ -136,24 +151,107 @@ void Play(platform::Window& window, RenderTarget& screen, MovieNode* movie, floa
   }
 }
 
+// What a capture folder's record says of the capture: the options that
+// change its frames and the production's document, so that only a run of
+// the same capture takes up frames an earlier one left.
+std::string CaptureRecord(const PlayerOptions& options, int width, int height, Span span) {
+  uint64_t digest = 14695981039346656037ull;  // FNV-1a
+  if (FILE* file = platform::OpenFileForRead(kMainDocument)) {
+    int byte;
+    while ((byte = std::fgetc(file)) != EOF) digest = (digest ^ static_cast<uint8_t>(byte)) * 1099511628211ull;
+    std::fclose(file);
+  }
+  char record[512];
+  std::snprintf(record, sizeof record,
+                "a capture by player %s\nsize %dx%d\nfps %s\nfrom %.9g\nto %.9g\nsupersample %d\nmotion-blur %d\n"
+                "%s %016llx\n",
+                PLAYER_VERSION, width, height, options.fps.c_str(), span.from, span.to, options.supersample,
+                options.motionBlurFrames, kMainDocumentUtf8, static_cast<unsigned long long>(digest));
+  return record;
+}
+
+// The frames a run has yet to write, and how to have them written.
+void SayWhatIsLeft(int64_t next, int64_t last) {
+  if (next > last) return;
+  std::fprintf(stderr,
+               "capture: frames %lld to %lld are still to write: the same command writes them, keeping the frames "
+               "already written (or --frames %lld:%lld)\n",
+               static_cast<long long>(next), static_cast<long long>(last), static_cast<long long>(next),
+               static_cast<long long>(last));
+}
+
+// The first frame of this run not yet in place: the frames go in order,
+// and `submitted` lists those handed to the writer, of which `written` are
+// written; `next` is the frame the loop would have drawn next.
+int64_t FirstFrameLeft(const std::vector<int64_t>& submitted, int64_t written, int64_t next) {
+  return written < static_cast<int64_t>(submitted.size()) ? submitted[written] : next;
+}
+
 // Whole frames only: those queued are written, a video is left unfinished
 // (its partial file goes, an earlier file of its name stays). Says where a
 // later run takes up the rest.
-int StopCapture(const PlayerOptions& options, FrameWriter& writer, int64_t first, int64_t last, int signal) {
+int StopCapture(const PlayerOptions& options, FrameWriter& writer, const std::vector<int64_t>& submitted, int64_t next,
+                int64_t first, int64_t last, int signal) {
   const int64_t written = writer.Stop();
   const char* name = platform::StopSignalName(signal);
+  std::fprintf(stderr, "capture: stopped by %s\n", name);
   if (!options.videoFile.empty()) {
-    std::fprintf(stderr, "capture: stopped by %s; the video was not finished and %s is as it was\n", name,
+    std::fprintf(stderr, "capture: the video was not finished and %s is as it was; the same command writes it\n",
                  options.videoFile.c_str());
-  } else if (written > 0) {
-    std::fprintf(stderr, "capture: stopped by %s; frames %lld to %lld are in %s, --frames %lld:%lld writes the rest\n",
-                 name, static_cast<long long>(first), static_cast<long long>(first + written - 1),
-                 options.captureFolder.c_str(), static_cast<long long>(first + written), static_cast<long long>(last));
-  } else {
-    std::fprintf(stderr, "capture: stopped by %s before a frame was written; --frames %lld:%lld writes them\n", name,
-                 static_cast<long long>(first), static_cast<long long>(last));
+  }
+  if (!options.captureFolder.empty()) {
+    const int64_t left = FirstFrameLeft(submitted, written, next);
+    if (left > first) {
+      std::fprintf(stderr, "capture: frames %lld to %lld are in %s\n", static_cast<long long>(first),
+                   static_cast<long long>(left - 1), options.captureFolder.c_str());
+    }
+    SayWhatIsLeft(left, last);
   }
   return platform::StopExitCode(signal);
+}
+
+// Said once, with the reason and the frames left to write.
+int FailCapture(const PlayerOptions& options, FrameWriter& writer, const std::vector<int64_t>& submitted, int64_t next,
+                int64_t last) {
+  const int64_t written = writer.FramesWritten();
+  const bool finishing = written == static_cast<int64_t>(submitted.size());
+  std::string where, reason;
+  for (const auto& sink : writer.Sinks()) {
+    if (sink->Failure().empty()) continue;
+    where = sink->Where();
+    reason = sink->Failure();
+    break;
+  }
+  if (finishing) {
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "Finishing %s failed: %s.", where.c_str(), reason.c_str());
+  } else {
+    const int64_t failed = FirstFrameLeft(submitted, written, next);
+    Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "Writing frame %lld to %s failed: %s.",
+                  static_cast<long long>(failed), where.c_str(), reason.c_str());
+    if (!options.videoFile.empty()) {
+      std::fprintf(stderr, "capture: the video was not finished and %s is as it was\n", options.videoFile.c_str());
+    }
+    if (!options.captureFolder.empty()) SayWhatIsLeft(failed, last);
+  }
+  return kFailure;
+}
+
+// The frame at `frame` of the capture: drawn once, or, supersampled or
+// motion-blurred, the mean of several pictures.
+std::vector<uint8_t> DrawFrame(const PlayerOptions& options, RenderTarget& screen, OffscreenOutput& output,
+                               MovieNode* movie, float beatsPerMinute, Span span, int64_t frame,
+                               FrameAccumulator* accumulator) {
+  const int pictures = options.motionBlurFrames;
+  for (int picture = 0; picture < pictures; ++picture) {
+    // The shutter is open for the first half of the frame's time.
+    const double seconds = (static_cast<double>(frame) + 0.5 * picture / pictures) / options.framesPerSecond;
+    const float t = static_cast<float>(span.from + seconds * beatsPerMinute / BeatClock::kSecondsPerMinute);
+    CallFrameCallbacks(t);
+    DrawMovie(movie, screen, t);
+    if (!accumulator) return output.Read();
+    accumulator->Add(output.Read());
+  }
+  return accumulator->TakeMean();
 }
 
 int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget& screen, OffscreenOutput& output,
@@ -163,7 +261,8 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
                   beatsPerMinute);
     return kFailure;
   }
-  const int width = screen.Width(), height = screen.Height();
+  // The frames are the drawn pictures filtered down by the supersampling.
+  const int width = screen.Width() / options.supersample, height = screen.Height() / options.supersample;
   // In double precision: 0.6 s in single precision is 0.60000002, one frame too many.
   const double beats = static_cast<double>(span.to) - span.from;
   const int64_t wholeFrames = BeatClock::CaptureFrameCount(beats, beatsPerMinute, options.framesPerSecond);
@@ -195,12 +294,13 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
   std::vector<std::unique_ptr<FrameSink>> sinks;
   std::string error;
   if (!options.captureFolder.empty()) {
-    sinks.push_back(MakePngFolderSink(options.captureFolder, width, height, first, last, !options.frames, &error));
+    sinks.push_back(MakePngFolderSink(options.captureFolder, width, height, first, last, !options.frames,
+                                      CaptureRecord(options, width, height, span), &error));
   }
-  if (!options.videoFile.empty()) {
+  if (!options.videoFile.empty() && (sinks.empty() || sinks.back())) {
     double musicStart = span.from * BeatClock::kSecondsPerMinute / beatsPerMinute + first / options.framesPerSecond;
-    sinks.push_back(
-        MakeVideoSink(options.videoFile, width, height, options.fps, MusicForVideo(), musicStart, duration, &error));
+    sinks.push_back(MakeVideoSink(options.videoFile, width, height, options.fps, options.video, MusicForVideo(),
+                                  musicStart, duration, &error));
   }
   for (const auto& sink : sinks) {
     if (!sink) {
@@ -208,41 +308,47 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
       return kFailure;
     }
   }
+  std::unique_ptr<FrameAccumulator> accumulator;
+  if (options.supersample > 1 || options.motionBlurFrames > 1) {
+    accumulator = std::make_unique<FrameAccumulator>(width, height, options.supersample);
+  }
   FrameWriter writer(std::move(sinks));
+  auto held = [&](int64_t k) {
+    for (const auto& sink : writer.Sinks()) {
+      if (!sink->Holds(k)) return false;
+    }
+    return true;
+  };
+  std::vector<int64_t> submitted;
   auto began = std::chrono::steady_clock::now();
   double lastReport = 0;
   int stoppedBy = 0;
-  for (int64_t k = first; k <= last; ++k) {
+  int64_t k = first;
+  bool failed = false;
+  for (; k <= last; ++k) {
     window.PumpOneEvent();
     if ((stoppedBy = platform::StopRequested()) != 0) break;
-    double seconds = static_cast<double>(k) / options.framesPerSecond;
-    float t = static_cast<float>(span.from + seconds * beatsPerMinute / BeatClock::kSecondsPerMinute);
-    CallFrameCallbacks(t);
-    DrawMovie(movie, screen, t);
-    if (!writer.Submit(output.Read())) break;
+    if (held(k)) continue;
+    submitted.push_back(k);
+    if (!writer.Submit(k, DrawFrame(options, screen, output, movie, beatsPerMinute, span, k, accumulator.get()))) {
+      failed = true;
+      break;
+    }
     const int64_t done = k - first + 1;
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (elapsed - lastReport >= kProgressInterval || done == frames) {
       lastReport = elapsed;
-      double rate = done / std::max(elapsed, 1e-6);
+      double rate = static_cast<double>(submitted.size()) / std::max(elapsed, 1e-6);
       std::fprintf(stderr, "capture: frame %lld of %lld, %.1f frames per second, %.0f s left\n",
                    static_cast<long long>(done), static_cast<long long>(frames), rate, (frames - done) / rate);
     }
   }
-  if (stoppedBy) return StopCapture(options, writer, first, last, stoppedBy);
-  if (!writer.Finish()) {
-    if (writer.FramesWritten() < frames) {
-      Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "Writing frame %lld failed.",
-                    static_cast<long long>(first + writer.FramesWritten()));
-    } else {
-      Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "Finishing the capture failed.");
-    }
-    return kFailure;
-  }
-  std::fprintf(stderr, "capture: %lld frames of %dx%d at %s frames per second (%.3f s) written%s%s%s%s\n",
-               static_cast<long long>(frames), width, height, options.fps.c_str(), duration,
-               options.captureFolder.empty() ? "" : " to ", options.captureFolder.c_str(),
-               options.videoFile.empty() ? "" : " to ", options.videoFile.c_str());
+  if (stoppedBy) return StopCapture(options, writer, submitted, k, first, last, stoppedBy);
+  if (failed || !writer.Finish()) return FailCapture(options, writer, submitted, k, last);
+  std::string places;
+  for (const auto& sink : writer.Sinks()) places += " to " + sink->Where();
+  std::fprintf(stderr, "capture: %lld frames of %dx%d at %s frames per second (%.3f s) written%s\n",
+               static_cast<long long>(frames), width, height, options.fps.c_str(), duration, places.c_str());
   return 0;
 }
 
@@ -307,9 +413,8 @@ int RunPlayer(const PlayerOptions& options) {
   const uint64_t errorsBeforeStart = Logger::ErrorCount();
   // Said before the production takes its time to load.
   if (!options.videoFile.empty() && !VideoToolsAtHand()) return kFailure;
-  platform::AudioOutput audio;
-  platform::AudioOutput::Stream music = options.Capturing() ? 0 : OpenMusic(audio);
-
+  // The window first: without a display nothing plays, and that is the
+  // one line to read, not what the audio device says after it.
   std::string error;
   std::unique_ptr<platform::Window> window = platform::Window::Create(WindowFor(options), &error);
   if (!window) {
@@ -317,6 +422,8 @@ int RunPlayer(const PlayerOptions& options) {
                   options.Capturing() ? "." : "; --capture and --video work without a display.");
     return kFailure;
   }
+  platform::AudioOutput audio;
+  platform::AudioOutput::Stream music = options.Capturing() ? 0 : OpenMusic(audio);
   if (options.vsync) window->SetSwapInterval(*options.vsync ? 1 : 0);
   int exitCode = 0;
   {
@@ -325,12 +432,27 @@ int RunPlayer(const PlayerOptions& options) {
       audio.Close();
       return kFailure;
     }
-    auto* screen = new RenderTarget({static_cast<float>(window->Width()), static_cast<float>(window->Height())});
+    // A supersampled capture draws at a multiple of the size it writes.
+    const int scale = options.Capturing() ? options.supersample : 1;
+    const int drawnWidth = window->Width() * scale, drawnHeight = window->Height() * scale;
+    if (options.Capturing() && !CanDrawAt(drawnWidth, drawnHeight, scale)) {
+      audio.Close();
+      return kRefused;
+    }
+    auto* screen = new RenderTarget({static_cast<float>(drawnWidth), static_cast<float>(drawnHeight)});
     KeepForTheProcess(screen);
     std::unique_ptr<OffscreenOutput> output;
     if (options.Capturing()) {
       output = std::make_unique<OffscreenOutput>(screen->Width(), screen->Height());
       screen->outputFramebuffer = output->Framebuffer();
+      if (!screen->IsComplete() || !output->IsComplete()) {
+        Logger::Print(LogLevel::Error, LOG_PREFIX(L"RunPlayer"),
+                      "This OpenGL cannot make the render targets for frames of %dx%d (for want of memory, most "
+                      "likely): choose a smaller --size%s.",
+                      drawnWidth, drawnHeight, scale > 1 ? " or --supersample" : "");
+        audio.Close();
+        return kRefused;
+      }
     }
 
     // A capture never shows the loading screen: what is wrong with it is

@@ -257,6 +257,10 @@ OpenGLAPI::OpenGLAPI() {
   usable = ReportVersion();
   glEnable(GL_MULTISAMPLE);
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+  GLint renderbufferSide = 0, viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbufferSide);
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  maxRenderSide = std::min({maxTextureSize, renderbufferSide, viewport[0], viewport[1]});
   // Mesa's software rasterizers filter anisotropically at a cost of many
   // seconds per frame; there trilinear filtering alone keeps the picture moving.
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -396,6 +400,11 @@ uint32_t OpenGLAPI::CreateFrameBuffer(uint32_t depthTexture, uint32_t colorTextu
                   status);
   }
   return name;
+}
+
+bool OpenGLAPI::IsFrameBufferComplete(uint32_t f) {
+  BindFrameBuffer(f);
+  return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 void OpenGLAPI::DeleteFrameBuffer(uint32_t f) {

@@ -115,6 +115,12 @@ class OpenGLAPI {
 
   // The largest width or height a 2D texture may have.
   int32_t GetMaxTextureSize() const { return maxTextureSize; }
+  // The largest width or height a framebuffer may have: textures,
+  // renderbuffers and the viewport each have a limit.
+  int32_t GetMaxRenderSide() const { return maxRenderSide; }
+  // Whether a framebuffer can be drawn into; one that is not was logged
+  // when it was made.
+  bool IsFrameBufferComplete(uint32_t framebuffer);
   // Waits until every command so far has been carried out.
   void Finish();
   // Reads back pixels of the bound read framebuffer, four bytes each (RGBA).
@@ -145,6 +151,7 @@ class OpenGLAPI {
   bool blendEnabled = false;
   uint32_t clearColor = 0;
   int32_t maxTextureSize = 0;
+  int32_t maxRenderSide = 0;
   bool usable = false;
   bool anisotropicFiltering = true;
 };

@@ -41,6 +41,14 @@ void RenderTarget::Resize(Vec2 newSize) {
   CreateSizedTargets(newSize);
 }
 
+bool RenderTarget::IsComplete() const {
+  for (uint32_t framebuffer : {shadowFramebuffer, gBufferFramebuffer, dofFramebuffer, secondaryFramebuffer,
+                               pingPongFramebuffer[0], pingPongFramebuffer[1]}) {
+    if (!framebuffer || !openGLAPI->IsFrameBufferComplete(framebuffer)) return false;
+  }
+  return true;
+}
+
 void RenderTarget::CreateSizedTargets(Vec2 newSize) {
   size = newSize;
   const int32_t w = Width(), h = Height();

@@ -21,6 +21,9 @@ class RenderTarget {
   // Makes every target that follows the window's size anew at `size`; the
   // shadow map keeps its own.
   void Resize(Vec2 size);
+  // Whether every framebuffer of the target could be made: a size the GL
+  // takes may still be more memory than it has.
+  bool IsComplete() const;
 
   // Bind a target and point the render-target globals at it.
   void BindScreen(GlobalUniforms& globals);

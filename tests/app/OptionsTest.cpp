@@ -31,11 +31,11 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ToAtTheDefaultStart", {"--to", "0"}, "--to must come after --from"},
         RefusedCase{"RateTooSmallToCapture", {"--fps", "1e-300"}, "--fps wants a rate from 0.01"},
         RefusedCase{"RatioTooSmallToCapture", {"--fps", "1e-9/1"}, "--fps wants a rate from 0.01"},
-        RefusedCase{"EmptyVideoName", {"--video", ""}, "--video writes H.264"},
+        RefusedCase{"EmptyVideoName", {"--video", ""}, "--video writes .mp4, .mkv or .mov files"},
         RefusedCase{"EmptyCaptureFolder", {"--capture", ""}, "--capture wants a folder name"},
-        RefusedCase{"VideoWithoutExtension", {"--video", "clip"}, "--video writes H.264"},
-        RefusedCase{"WebmVideo", {"--video", "clip.webm"}, "--video writes H.264"},
-        RefusedCase{"GifVideo", {"--video", "clip.gif"}, "--video writes H.264"},
+        RefusedCase{"VideoWithoutExtension", {"--video", "clip"}, "--video writes .mp4, .mkv or .mov files"},
+        RefusedCase{"WebmVideo", {"--video", "clip.webm"}, "--video writes .mp4, .mkv or .mov files"},
+        RefusedCase{"GifVideo", {"--video", "clip.gif"}, "--video writes .mp4, .mkv or .mov files"},
         RefusedCase{"OddVideoSize", {"--video", "clip.mp4", "--size", "321x179"}, "--video needs an even width"},
         RefusedCase{"FramesBackwards", {"--capture", "out", "--frames", "9:0"}, "--frames wants FIRST:LAST"},
         RefusedCase{"FramesWithoutCapture", {"--frames", "0:9"}, "--frames is for --capture and --video"},
@@ -43,6 +43,26 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"JsonWithoutCheck", {"--json"}, "--json and --strict are for --check"},
         RefusedCase{"CheckThatCaptures", {"--check", "--capture", "out"}, "--check only reads the production"},
         RefusedCase{"CheckInDevelopmentMode", {"--check", "--dev"}, "--check only reads the production"},
+        RefusedCase{"UnknownCodec", {"--video", "clip.mp4", "--codec", "vp9"}, "--codec wants h264, hevc, ffv1 or"},
+        RefusedCase{"CrfForALosslessCodec",
+                    {"--video", "clip.mkv", "--codec", "ffv1", "--crf", "10"},
+                    "--crf sets the quality of h264 and hevc; ffv1 keeps every pixel"},
+        RefusedCase{"CrfForProres",
+                    {"--video", "clip.mov", "--crf", "10", "--codec", "prores"},
+                    "--crf sets the quality of h264 and hevc; prores keeps its own quality"},
+        RefusedCase{"CrfPastTheScale", {"--video", "clip.mp4", "--crf", "52"}, "--crf wants a whole number"},
+        RefusedCase{"CrfNotWhole", {"--video", "clip.mp4", "--crf", "18.5"}, "--crf wants a whole number"},
+        RefusedCase{"Ffv1InMp4", {"--video", "clip.mp4", "--codec", "ffv1"}, "--codec ffv1 writes .mkv files"},
+        RefusedCase{"ProresInMp4", {"--codec", "prores", "--video", "clip.MP4"}, "--codec prores writes .mov or"},
+        RefusedCase{"CodecWithoutVideo", {"--capture", "out", "--codec", "hevc"}, "--codec and --crf are for --video"},
+        RefusedCase{"SupersampleWithoutCapture",
+                    {"--windowed", "--supersample", "2"},
+                    "--supersample and --motion-blur are for --capture and --video"},
+        RefusedCase{"SupersampleTooLarge", {"--capture", "out", "--supersample", "5"}, "--supersample wants a whole"},
+        RefusedCase{"MotionBlurOfNoPictures", {"--capture", "out", "--motion-blur", "0"}, "--motion-blur wants"},
+        RefusedCase{"OddSizeForProres",
+                    {"--video", "c.mov", "--codec", "prores", "--size", "321x180"},
+                    "--video needs an even width"},
         RefusedCase{"UnknownOption", {"--fullscreen"}, "unknown option '--fullscreen'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -55,6 +75,16 @@ TEST(Options, AVideoOfEvenSizeInAKnownContainerIsTaken) {
     EXPECT_TRUE(ParseOptions(7, argv, &options, &error)) << error;
     EXPECT_EQ(options.framesPerSecond, 0.5);
   }
+}
+
+// FFV1 stores every pixel's own colour, so any size goes.
+TEST(Options, ALosslessVideoOfOddSizeIsTaken) {
+  const char* argv[] = {"player", "--video", "clip.MKV", "--codec", "ffv1", "--size", "321x179", "--supersample", "2"};
+  PlayerOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseOptions(9, argv, &options, &error)) << error;
+  EXPECT_EQ(options.video.codec, VideoCodec::kFfv1);
+  EXPECT_EQ(options.supersample, 2);
 }
 
 TEST(Options, AProductionFolderMayStandAmongTheOptions) {

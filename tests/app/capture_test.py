@@ -8,11 +8,11 @@ with."""
 import math
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+from pictures import frame_files, read_png
 
 PLAYER = os.environ["PLAYER"]
 LAUNCHER = os.environ.get("PLAYER_LAUNCHER", "").split()
@@ -48,44 +48,7 @@ def capture(folder, name, *arguments, player=None, environment=None):
     code, log = run_player(folder, "--capture", name, "--size", SIZE, *arguments, player=player,
                            environment=environment)
     check(code == 0, "capture %s %s: exit code %d\n%s" % (name, arguments, code, log[-2000:]))
-    return sorted(os.listdir(os.path.join(folder, name))) if code == 0 else []
-
-
-def read_png(path):
-    """The RGBA rows of an 8-bit RGB or RGBA PNG written by libpng (any filter)."""
-    data = open(path, "rb").read()
-    position, chunks, width, height, pixel = 8, b"", 0, 0, 4
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position:position + 8])
-        body = data[position + 8:position + 8 + length]
-        if kind == b"IHDR":
-            width, height = struct.unpack(">II", body[:8])
-            pixel = 3 if body[9] == 2 else 4
-        elif kind == b"IDAT":
-            chunks += body
-        position += 12 + length
-    raw, stride, rows, previous = zlib.decompress(chunks), width * pixel, [], bytearray(width * pixel)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for x in range(stride):
-            left = line[x - pixel] if x >= pixel else 0
-            up = previous[x]
-            corner = previous[x - pixel] if x >= pixel else 0
-            if kind == 1:
-                line[x] = (line[x] + left) & 255
-            elif kind == 2:
-                line[x] = (line[x] + up) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        previous = line
-        if pixel == 3:
-            line = bytearray(b"".join(bytes(line[x:x + 3]) + b"\xff" for x in range(0, stride, 3)))
-        rows.append(line)
-    return width, height, rows
+    return frame_files(os.path.join(folder, name)) if code == 0 else []
 
 
 def test_same_range_gives_the_same_frames(folder):
@@ -104,7 +67,7 @@ def test_shards_equal_the_whole_capture(folder):
     check(len(whole) == 30, "shards: the whole capture has 30 frames, not %d" % len(whole))
     for shard in ("0:9", "10:19", "20:29"):
         capture(folder, "shards", "--from", "64", "--to", "68.5", "--fps", "15", "--frames", shard)
-    shards = sorted(os.listdir(os.path.join(folder, "shards")))
+    shards = frame_files(os.path.join(folder, "shards"))
     check(shards == whole, "shards: the same frame names")
     for name in whole:
         a = open(os.path.join(folder, "whole", name), "rb").read()
@@ -117,7 +80,7 @@ def test_shards_equal_the_whole_capture(folder):
     code, log = run_player(folder, "--capture", "shards", "--size", SIZE, "--from", "64", "--to", "68.5", "--fps",
                            "15", "--frames", "30:39")
     check(code == 0 and "nothing to write" in log, "a shard past the end: exit %d\n%s" % (code, log[-500:]))
-    check(sorted(os.listdir(os.path.join(folder, "shards"))) == whole, "a shard past the end writes nothing")
+    check(frame_files(os.path.join(folder, "shards")) == whole, "a shard past the end writes nothing")
 
 
 def probe_streams(path):
@@ -127,34 +90,6 @@ def probe_streams(path):
                            stdout=subprocess.PIPE, text=True).stdout.split()
     return {line.split(",")[0]: [float(x) if x not in ("", "N/A") else 0.0 for x in line.split(",")[1:]]
             for line in lines}
-
-
-def test_video_shards_join_in_step_with_the_music(folder):
-    """Three video shards joined as the README says: the picture has every
-    frame and the music runs with it to the last frame, no join behind."""
-    if LAUNCHER:
-        print("SKIP: the video needs ffmpeg for Windows, which Debian does not package; the Linux build tests it")
-        return
-    fps, start_beat = 15, 64
-    for index, shard in enumerate(("0:9", "10:19", "20:29")):
-        code, log = run_player(folder, "--video", "shard-%03d.mp4" % index, "--size", SIZE, "--from", str(start_beat),
-                               "--to", "68.5", "--fps", str(fps), "--frames", shard)
-        check(code == 0, "video shard %s: exit %d\n%s" % (shard, code, log[-500:]))
-    with open(os.path.join(folder, "shards.txt"), "w") as listing:
-        for index in range(3):
-            listing.write("file 'shard-%03d.mp4'\n" % index)
-    start_seconds = start_beat * 60 / BPM
-    joined = subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", "shards.txt", "-ss",
-                             str(start_seconds), "-i", "demo.mp3", "-map", "0:v", "-map", "1:a", "-c:v", "copy",
-                             "-c:a", "aac", "-shortest", "joined.mp4"], cwd=folder, stderr=subprocess.PIPE, text=True)
-    check(joined.returncode == 0, "joining the shards: %s" % joined.stderr[-500:])
-    streams = probe_streams(os.path.join(folder, "joined.mp4"))
-    check("video" in streams and int(streams["video"][2]) == 30, "joined video: %s" % streams)
-    if "video" in streams and "audio" in streams:
-        video_start, video_length = streams["video"][0], streams["video"][1]
-        audio_start, audio_length = streams["audio"][0], streams["audio"][1]
-        check(abs(audio_start - video_start) < 1 / fps and abs(audio_length - video_length) < 1 / fps,
-              "joined video: the music runs with the picture within a frame: %s" % streams)
 
 
 def without_display():
@@ -312,12 +247,11 @@ def test_a_folder_named_in_bytes_that_are_no_utf8(folder):
     # Linux names are bytes; the frames go into the folder of that name.
     name = os.fsdecode(b"caf\xe9")
     code, log = run_player(folder, "--capture", name, "--size", SIZE, "--from", "64", "--to", "64.5", "--fps", "4")
-    written = sorted(os.listdir(os.path.join(folder, name))) if os.path.isdir(os.path.join(folder, name)) else []
+    written = frame_files(os.path.join(folder, name)) if os.path.isdir(os.path.join(folder, name)) else []
     check(code == 0 and len(written) == 1, "a folder named caf\\xe9: exit %d, %s\n%s" % (code, written, log[-500:]))
 
 
 TESTS = (test_bad_options_are_refused, test_same_range_gives_the_same_frames, test_shards_equal_the_whole_capture,
-         test_video_shards_join_in_step_with_the_music,
          test_frame_counts_follow_rate_and_tempo, test_video_has_its_frames_and_music,
          test_a_video_past_the_end_of_cut_music_carries_silence, test_golden_pictures,
          test_ending_fades_smoothly, test_frames_match_the_native_build)

@@ -58,7 +58,7 @@ def main():
             check(code == 0, "capture of beat %d: exit %d\n%s" % (beat, code, err[-2000:]))
             if code != 0:
                 continue
-            captured = os.path.join(shots, sorted(os.listdir(shots))[0])
+            captured = os.path.join(shots, sorted(name for name in os.listdir(shots) if name.startswith("frame-"))[0])
             golden = os.path.join(GOLDEN, "example-beat-%d.png" % beat)
             if os.environ.get("UPDATE_GOLDEN"):
                 shutil.copy(captured, golden)

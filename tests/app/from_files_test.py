@@ -52,7 +52,7 @@ def capture(folder, beat, shots):
     code, _, err = run(folder, "--capture", shots, "--size", "%dx%d" % SIZE, "--from", str(beat), "--to",
                        str(beat + 0.1), "--fps", "1")
     check(code == 0, "capture of beat %d in %s: exit %d\n%s" % (beat, folder, code, err[-2000:]))
-    names = sorted(os.listdir(shots)) if code == 0 else []
+    names = sorted(name for name in os.listdir(shots) if name.startswith("frame-")) if code == 0 else []
     return os.path.join(shots, names[0]) if names else None
 
 

@@ -135,7 +135,7 @@ def test_capture_frame_counts_are_exact(folder):
         write(folder, "demo.qmx", SHORT_DOCUMENT % (bpm, 2))
         name = "frames-%d" % bpm
         code, log = run(folder, "--capture", name, "--size", "32x18", "--fps", "60", "--to", "1")
-        frames = len(os.listdir(os.path.join(folder, name))) if code == 0 else -1
+        frames = len(frame_files(os.path.join(folder, name))) if code == 0 else -1
         check(frames == expected, "capture at %d BPM: %d frames, expected %d (exit %d)" % (bpm, frames, expected, code))
 
 
@@ -165,10 +165,18 @@ def test_frame_cut_short_by_a_full_disk_is_removed(folder):
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
 
+    # The disk fills on a later run of the capture, whose record is there.
+    run(folder, "--capture", "out", "--size", "320x180", "--to", "1")
+    for name in frame_files(os.path.join(folder, "out")):
+        os.remove(os.path.join(folder, "out", name))
     code, log = run(folder, "--capture", "out", "--size", "320x180", "--to", "1", preexec_fn=small_files)
     check(code == 1, "full disk: exit code %d" % code)
-    check("Writing frame 0 failed." in log, "full disk: the failed frame is named")
-    check(os.listdir(os.path.join(folder, "out")) == [], "full disk: no cut-off frame is left behind")
+    check("Writing frame 0 to %s failed: File too large." % os.path.join(folder, "out") in log, "full disk: the frame, the folder and the reason "
+          "are named\n%s" % log[-600:])
+    check("frames 0 to 26 are still to write: the same command writes them" in log,
+          "full disk: the frames left are said\n%s" % log[-600:])
+    check(sorted(os.listdir(os.path.join(folder, "out"))) == ["capture.txt"],
+          "full disk: no cut-off frame is left behind, %s" % os.listdir(os.path.join(folder, "out")))
 
 
 def test_failed_video_keeps_the_old_file(folder):
@@ -235,7 +243,7 @@ def test_beats_outside_the_movie_are_refused_or_clamped(folder):
     check(code == 1 and "--from 300 is at or past the end of the movie, which is 2 beats long." in log,
           "--from past the end: exit %d" % code)
     code, log = run(folder, "--capture", "clamped", "--size", "32x18", "--from", "1", "--to", "262", "--fps", "8")
-    frames = len(os.listdir(os.path.join(folder, "clamped"))) if code == 0 else -1
+    frames = len(frame_files(os.path.join(folder, "clamped"))) if code == 0 else -1
     check("--to 262 is past the end of the movie, which is 2 beats long; it ends there." in log,
           "--to past the end: the clamp is said")
     check(frames == 2, "--to past the end: one beat at 240 BPM and 8 frames a second is 2 frames, not %d" % frames)
@@ -248,9 +256,14 @@ def test_capture_refuses_a_folder_with_earlier_frames(folder):
     for k in range(18):
         write(folder, os.path.join("out", "frame-%06d.png" % k), "earlier")
     code, log = run(folder, "--capture", "out", "--size", "32x18", "--to", "1")
-    check(code == 1 and "already holds 18 frame files of an earlier capture" in log,
+    check(code == 1 and "already holds 18 frame files of a capture with other or unknown options" in log,
           "earlier frames: refused, exit %d" % code)
     check(len(os.listdir(os.path.join(folder, "out"))) == 18, "earlier frames: left as they were")
+
+
+def frame_files(folder):
+    """The frame files in a capture folder, without the record beside them."""
+    return sorted(name for name in os.listdir(folder) if name.startswith("frame-") and name.endswith(".png"))
 
 
 def is_whole_png(path):
@@ -292,7 +305,7 @@ def test_a_request_to_stop_ends_each_stage_in_order(folder):
                                                                               log[-800:]))
         check(("stopped by " + sent.name) in log or ("Stopped by " + sent.name) in log,
               "%s: the stop is said\n%s" % (stage, log[-800:]))
-    frames = sorted(os.listdir(os.path.join(folder, "stopped")))
+    frames = sorted(name for name in os.listdir(os.path.join(folder, "stopped")) if name.startswith("frame-"))
     check(frames and all(is_whole_png(os.path.join(folder, "stopped", name)) for name in frames),
           "capture: only whole frames are left, %d of them" % len(frames))
     check(("--frames %d:" % len(frames)) in logs.get("capture", ""), "capture: the range that resumes it follows "
