@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,17 @@ void SayWhatIsLeft(int64_t next, int64_t last) {
                static_cast<long long>(last));
 }
 
+void SayTheVideoIsUnfinished(const std::string& file) {
+  std::error_code code;
+  if (std::filesystem::exists(platform::PathFromUtf8(file), code)) {
+    std::fprintf(stderr, "capture: the video was not finished, and %s is as it was; the same command writes it\n",
+                 file.c_str());
+  } else {
+    std::fprintf(stderr, "capture: the video was not finished, so there is no %s; the same command writes it\n",
+                 file.c_str());
+  }
+}
+
 // The first frame of this run not yet in place: the frames go in order,
 // and `submitted` lists those handed to the writer, of which `written` are
 // written; `next` is the frame the loop would have drawn next.
@@ -195,10 +207,7 @@ int StopCapture(const PlayerOptions& options, FrameWriter& writer, const std::ve
   const int64_t written = writer.Stop();
   const char* name = platform::StopSignalName(signal);
   std::fprintf(stderr, "capture: stopped by %s\n", name);
-  if (!options.videoFile.empty()) {
-    std::fprintf(stderr, "capture: the video was not finished and %s is as it was; the same command writes it\n",
-                 options.videoFile.c_str());
-  }
+  if (!options.videoFile.empty()) SayTheVideoIsUnfinished(options.videoFile);
   if (!options.captureFolder.empty()) {
     const int64_t left = FirstFrameLeft(submitted, written, next);
     if (left > first) {
@@ -228,9 +237,7 @@ int FailCapture(const PlayerOptions& options, FrameWriter& writer, const std::ve
     const int64_t failed = FirstFrameLeft(submitted, written, next);
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"Capture"), "Writing frame %lld to %s failed: %s.",
                   static_cast<long long>(failed), where.c_str(), reason.c_str());
-    if (!options.videoFile.empty()) {
-      std::fprintf(stderr, "capture: the video was not finished and %s is as it was\n", options.videoFile.c_str());
-    }
+    if (!options.videoFile.empty()) SayTheVideoIsUnfinished(options.videoFile);
     if (!options.captureFolder.empty()) SayWhatIsLeft(failed, last);
   }
   return kFailure;
@@ -347,8 +354,11 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
   if (failed || !writer.Finish()) return FailCapture(options, writer, submitted, k, last);
   std::string places;
   for (const auto& sink : writer.Sinks()) places += " to " + sink->Where();
-  std::fprintf(stderr, "capture: %lld frames of %dx%d at %s frames per second (%.3f s) written%s\n",
-               static_cast<long long>(frames), width, height, options.fps.c_str(), duration, places.c_str());
+  const int64_t kept = frames - static_cast<int64_t>(submitted.size());
+  const std::string keptNote = kept > 0 ? ", " + std::to_string(kept) + " of them kept from before," : "";
+  std::fprintf(stderr, "capture: %lld frames of %dx%d at %s frames per second (%.3f s)%s written%s\n",
+               static_cast<long long>(frames), width, height, options.fps.c_str(), duration, keptNote.c_str(),
+               places.c_str());
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // Capture throughput against rendering alone: the same production frames
 // at 1280x720, drawn and finished without readback, then drawn, read back
-// and written as PNG files through the capture's own writer.
+// and written as PNG files through the capture's own writer; then the
+// same capture supersampled twice over (drawn at 2560x1440 and filtered
+// down), against the plain capture.
 //
 // Usage: capture_run PRODUCTION_DIR OUTPUT_DIR [FRAMES]
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "app/Engine.h"
+#include "app/capture/FrameAccumulator.h"
 #include "app/capture/FrameSink.h"
 #include "bench/HiddenWindow.h"
 #include "core/Document.h"
@@ -25,12 +28,35 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr float kFirstBeat = 64;
 constexpr float kBeatsPerFrame = 0.25f;
+constexpr int kSupersample = 2;
+constexpr const char* kRecord = "a capture by capture_run\n";
 
 template <typename Frame>
 double FramesPerSecond(int frames, Frame&& frame) {
   auto start = std::chrono::steady_clock::now();
   for (int k = 0; k < frames; ++k) frame(kFirstBeat + k * kBeatsPerFrame);
   return frames / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Frames through the capture's writer into a fresh folder, the frames still
+// queued at the end counted in: the frame rate.
+template <typename Draw>
+double CaptureRate(const std::string& output, int frames, Draw&& draw) {
+  std::filesystem::remove_all(output);
+  std::string error;
+  std::vector<std::unique_ptr<FrameSink>> sinks;
+  sinks.push_back(MakePngFolderSink(output, kWidth, kHeight, 0, frames - 1, true, kRecord, &error));
+  if (!sinks.back()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 0;
+  }
+  FrameWriter writer(std::move(sinks));
+  int64_t frame = 0;
+  const double rate = FramesPerSecond(frames, [&](float t) { writer.Submit(frame++, draw(t)); });
+  auto start = std::chrono::steady_clock::now();
+  writer.Finish();
+  const double tail = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return frames / (frames / rate + tail);
 }
 
 }  // namespace
@@ -59,31 +85,15 @@ int main(int argc, char** argv) {
     DrawMovie(movie, screen, t);
     openGLAPI->Finish();
   });
-  std::filesystem::remove_all(output);
-  std::string error;
-  std::vector<std::unique_ptr<FrameSink>> sinks;
-  sinks.push_back(MakePngFolderSink(output, kWidth, kHeight, 0, frames - 1, true, &error));
-  if (!sinks.back()) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
-  double capture = 0;
-  {
-    FrameWriter writer(std::move(sinks));
-    capture = FramesPerSecond(frames, [&](float t) {
-      CallFrameCallbacks(t);
-      DrawMovie(movie, screen, t);
-      writer.Submit(offscreen.Read());
-    });
-    auto start = std::chrono::steady_clock::now();
-    writer.Finish();
-    // The frames still queued at the end are part of the capture's time.
-    double tail = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    capture = frames / (frames / capture + tail);
-  }
+  const double capture = CaptureRate(output, frames, [&](float t) {
+    CallFrameCallbacks(t);
+    DrawMovie(movie, screen, t);
+    return offscreen.Read();
+  });
   // The same frames written in turn on this thread, as the capture once did.
   std::filesystem::remove_all(output);
-  std::unique_ptr<FrameSink> inTurn = MakePngFolderSink(output, kWidth, kHeight, 0, frames - 1, true, &error);
+  std::string error;
+  std::unique_ptr<FrameSink> inTurn = MakePngFolderSink(output, kWidth, kHeight, 0, frames - 1, true, kRecord, &error);
   // Timed by step, so the figures show where a captured frame's time goes.
   double drawing = 0, reading = 0, writing = 0;
   const double sequential = FramesPerSecond(frames, [&](float t) {
@@ -94,13 +104,25 @@ int main(int argc, char** argv) {
     auto drawn = std::chrono::steady_clock::now();
     std::vector<uint8_t> pixels = offscreen.Read();
     auto read = std::chrono::steady_clock::now();
-    inTurn->Write(pixels);
+    inTurn->Write(0, pixels);
     auto written = std::chrono::steady_clock::now();
     drawing += std::chrono::duration<double, std::milli>(drawn - start).count();
     reading += std::chrono::duration<double, std::milli>(read - drawn).count();
     writing += std::chrono::duration<double, std::milli>(written - read).count();
   });
   screen.outputFramebuffer = 0;
+  RenderTarget bigScreen({kWidth * kSupersample, kHeight * kSupersample});
+  OffscreenOutput bigOffscreen(kWidth * kSupersample, kHeight * kSupersample);
+  bigScreen.outputFramebuffer = bigOffscreen.Framebuffer();
+  DrawMovie(movie, bigScreen, kFirstBeat);
+  FrameAccumulator accumulator(kWidth, kHeight, kSupersample);
+  const double supersampled = CaptureRate(output, frames, [&](float t) {
+    CallFrameCallbacks(t);
+    DrawMovie(movie, bigScreen, t);
+    accumulator.Add(bigOffscreen.Read());
+    return accumulator.TakeMean();
+  });
+  bigScreen.outputFramebuffer = 0;
   std::printf("render only      %8.2f frames/s\n", renderOnly);
   std::printf(
       "written in turn  %8.2f frames/s %8.2fx: per frame %.1f ms drawing, %.1f ms reading back, %.1f ms "
@@ -108,5 +130,6 @@ int main(int argc, char** argv) {
       sequential, sequential / renderOnly, drawing / frames, reading / frames, writing / frames);
   std::printf("capture to PNG   %8.2f frames/s\n", capture);
   std::printf("ratio            %8.2fx (goal >= 0.85x)\n", capture / renderOnly);
+  std::printf("supersampled 2x  %8.2f frames/s %8.2fx of the plain capture\n", supersampled, supersampled / capture);
   return 0;
 }

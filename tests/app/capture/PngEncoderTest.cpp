@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "app/capture/FrameSink.h"
 #include "app/capture/PngEncoder.h"
 
 namespace {
@@ -41,6 +42,25 @@ TEST(PngEncoder, ReadersSeeTheFrameTopRowFirstWithoutAlpha) {
 TEST(PngEncoder, TooFewPixelsGiveNoFile) {
   PngEncoder encoder;
   EXPECT_TRUE(encoder.Encode(std::vector<uint8_t>(4 * 5), 3, 2).empty());
+}
+
+// What a capture taken up again keeps: a whole frame of its size, and
+// nothing cut off at any byte, changed, or of another size.
+TEST(PngEncoder, OnlyWholeFramesOfTheirSizePassForFrames) {
+  std::vector<uint8_t> frame(4 * 7 * 5);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i * 37);
+  PngEncoder encoder;
+  const std::vector<uint8_t> file = encoder.Encode(frame, 7, 5);
+  EXPECT_TRUE(IsWholePng(file, 7, 5));
+  EXPECT_FALSE(IsWholePng(file, 5, 7));
+  for (size_t length = 0; length < file.size(); ++length) {
+    EXPECT_FALSE(IsWholePng(std::vector<uint8_t>(file.begin(), file.begin() + length), 7, 5)) << length;
+  }
+  for (size_t at = 0; at < file.size(); ++at) {
+    std::vector<uint8_t> changed = file;
+    changed[at] ^= 0x10;
+    EXPECT_FALSE(IsWholePng(changed, 7, 5)) << "byte " << at;
+  }
 }
 
 }  // namespace
