@@ -188,6 +188,11 @@ def test_videos_are_bt709_and_decode_within_two_levels(folder):
             check(code == 0, "colour %s: exit %d\n%s" % (name, code, log[-800:]))
             if code != 0:
                 continue
+            music = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                                    "stream=codec_name", "-of", "csv=p=0", video], stdout=subprocess.PIPE,
+                                   text=True).stdout.strip()
+            check(music == {"mp4": "aac", "mkv": "flac", "mov": "pcm_s16le"}[extension],
+                  "colour %s: the music is %s, lossless where the container takes it" % (name, music))
             tags = stream_tags(video)
             check((tags.get("color_range"), tags.get("color_space"), tags.get("color_transfer"),
                    tags.get("color_primaries")) == ("tv", "bt709", "bt709", "bt709"),
@@ -199,6 +204,18 @@ def test_videos_are_bt709_and_decode_within_two_levels(folder):
                 worst = max(abs(a - b) for a, b in zip(captured, decoded))
                 check(worst <= 2, "colour %s: the field at %.2f,%.2f is %s in the PNG and %s decoded" %
                       (name, fx, fy, list(captured), ["%.1f" % c for c in decoded]))
+
+
+def test_crf_trades_size_for_quality(folder):
+    work = make_production(os.path.join(folder, "crf"), PRODUCTION)
+    sizes = {}
+    for crf in ("10", "40"):
+        name = "crf-%s.mp4" % crf
+        code, _, log = run_player(work, "--video", name, "--crf", crf, "--size", "320x180", "--fps", "8", "--from",
+                                  "100", "--to", "102")
+        check(code == 0, "--crf %s: exit %d\n%s" % (crf, code, log[-500:]))
+        sizes[crf] = os.path.getsize(os.path.join(work, name)) if code == 0 else 0
+    check(0 < sizes["40"] < sizes["10"] / 3, "--crf 40 makes a much smaller file than --crf 10: %s" % sizes)
 
 
 def rgb_frames(video, width, height):
@@ -377,7 +394,7 @@ def test_a_shard_stopped_or_killed_is_finished_by_the_same_command(folder):
 
 
 TESTS = (test_the_readme_join_keeps_every_frame_on_the_music, test_videos_are_bt709_and_decode_within_two_levels,
-         test_ffv1_holds_the_png_capture_byte_for_byte, test_supersampling_changes_the_picture_only_along_edges,
+         test_crf_trades_size_for_quality, test_ffv1_holds_the_png_capture_byte_for_byte, test_supersampling_changes_the_picture_only_along_edges,
          test_motion_blur_blurs_what_moves_only, test_standard_output_carries_only_what_was_asked,
          test_sizes_beyond_the_opengl_are_refused, test_a_shard_stopped_or_killed_is_finished_by_the_same_command)
 

@@ -113,6 +113,8 @@ def test_capture_needs_no_display(folder):
     errors = [line for line in log.splitlines() if "RunPlayer" in line]
     check(code == 1 and len(errors) == 1 and "--capture and --video work without a display" in errors[0],
           "real-time play without a display: exit %d\n%s" % (code, log[-1000:]))
+    check("audio" not in log, "real-time play without a display: the window's line is the only one, with no word "
+          "of the audio device before it\n%s" % log[-1000:])
 
 
 def test_frame_counts_follow_rate_and_tempo(folder):
@@ -234,7 +236,8 @@ def test_ending_fades_smoothly(folder):
 def test_bad_options_are_refused(folder):
     for arguments, message in ((["--bogus"], "unknown option '--bogus'"), (["--fps", "0"], "--fps wants"),
                                (["--size", "12"], "--size wants"), (["--from", "8", "--to", "4"], "--to must"),
-                               (["--vsync"], "--vsync needs a value")):
+                               (["--vsync"], "--vsync needs a value"),
+                               (["--video", "x.mp4", "--codec", "ffv1"], "--codec ffv1 writes .mkv files")):
         code, log = run_player(folder, *arguments)
         lines = log.splitlines()
         check(code == 2 and lines and lines[0] == "player: " + message if message.endswith("'") or
