@@ -317,6 +317,19 @@ def test_standard_output_carries_only_what_was_asked(folder):
     check(code == 0 and out == "", "a video: nothing on standard output, %r" % out[:300])
 
 
+def test_the_closing_line_names_the_video_as_it_was_placed(folder):
+    """An old video that cannot be replaced (held open on Windows; here a
+    folder of its name) leaves the new one beside it, and the last line
+    says where."""
+    work = make_production(os.path.join(folder, "placed"), PRODUCTION)
+    os.makedirs(os.path.join(work, "clip.mp4", "held"))
+    code, _, log = run_player(work, "--video", "clip.mp4", "--size", "32x18", "--fps", "4", "--from", "64", "--to",
+                              "65")
+    closing = log.strip().splitlines()[-1] if log.strip() else ""
+    check(code == 0 and closing.endswith(" written to %s" % os.path.join(work, "clip (1).mp4")),
+          "a video that cannot replace the old: exit %d, %r" % (code, closing))
+
+
 def test_sizes_beyond_the_opengl_are_refused(folder):
     work = make_production(os.path.join(folder, "sizes"), PRODUCTION)
     cases = (("past the limit", ("--size", "16384x16384", "--supersample", "2"), "at most 16384 pixels a side"),
@@ -396,7 +409,7 @@ def test_a_shard_stopped_or_killed_is_finished_by_the_same_command(folder):
 TESTS = (test_the_readme_join_keeps_every_frame_on_the_music, test_videos_are_bt709_and_decode_within_two_levels,
          test_crf_trades_size_for_quality, test_ffv1_holds_the_png_capture_byte_for_byte, test_supersampling_changes_the_picture_only_along_edges,
          test_motion_blur_blurs_what_moves_only, test_standard_output_carries_only_what_was_asked,
-         test_sizes_beyond_the_opengl_are_refused, test_a_shard_stopped_or_killed_is_finished_by_the_same_command)
+         test_the_closing_line_names_the_video_as_it_was_placed, test_sizes_beyond_the_opengl_are_refused, test_a_shard_stopped_or_killed_is_finished_by_the_same_command)
 
 selected = [test for test in TESTS if len(sys.argv) < 2 or test.__name__ in sys.argv[1:]]
 with tempfile.TemporaryDirectory() as scratch:
