@@ -13,6 +13,7 @@ import sys
 import tempfile
 import time
 
+from checks import check, run_tests
 from pictures import frame_files, read_png
 
 PLAYER = os.environ["PLAYER"]
@@ -23,13 +24,6 @@ README = os.environ["README"]
 BPM = 135.0
 RATE = 44100
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
 
 
 def run_player(folder, *arguments):
@@ -413,11 +407,4 @@ TESTS = (test_the_readme_join_keeps_every_frame_on_the_music, test_videos_are_bt
 
 selected = [test for test in TESTS if len(sys.argv) < 2 or test.__name__ in sys.argv[1:]]
 with tempfile.TemporaryDirectory() as scratch:
-    failed_tests = 0
-    for test in selected:
-        before = len(failures)
-        print("RUN", test.__name__, flush=True)
-        test(scratch)
-        failed_tests += len(failures) > before
-print("capture outputs: %d of %d passed" % (len(selected) - failed_tests, len(selected)))
-sys.exit(1 if failures else 0)
+    run_tests(selected, scratch, "capture outputs")

@@ -9,9 +9,9 @@ import math
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 
+from checks import check, run_tests
 from pictures import frame_files, read_png
 
 PLAYER = os.environ["PLAYER"]
@@ -28,13 +28,6 @@ TOLERANCE = 12
 ALLOWED_OFF_PIXELS = 0.01
 GOLDEN_BEATS = (20, 48, 100, 150, 240)
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
 
 
 def run_player(folder, *arguments, player=None, environment=None):
@@ -267,11 +260,4 @@ with tempfile.TemporaryDirectory() as folder:
         shutil.copy(os.path.join(PRODUCTION, name), folder)
     os.makedirs(os.path.join(folder, "engine"))
     os.symlink(ENGINE_STUBS, os.path.join(folder, "engine", "main"))
-    failed_tests = 0
-    for test in TESTS:
-        before = len(failures)
-        print("RUN", test.__name__, flush=True)
-        test(folder)
-        failed_tests += len(failures) > before
-print("captures: %d of %d passed" % (len(TESTS) - failed_tests, len(TESTS)))
-sys.exit(1 if failures else 0)
+    run_tests(TESTS, folder, "captures")
