@@ -336,8 +336,12 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
     window.PumpOneEvent();
     if ((stoppedBy = platform::StopRequested()) != 0) break;
     if (held(k)) continue;
+    std::vector<uint8_t> pixels = DrawFrame(options, screen, output, movie, beatsPerMinute, span, k, accumulator.get());
+    // A stop that came while drawing leaves the drawables after it undrawn:
+    // the picture is not the frame.
+    if ((stoppedBy = platform::StopRequested()) != 0) break;
     submitted.push_back(k);
-    if (!writer.Submit(k, DrawFrame(options, screen, output, movie, beatsPerMinute, span, k, accumulator.get()))) {
+    if (!writer.Submit(k, std::move(pixels))) {
       failed = true;
       break;
     }

@@ -2,6 +2,7 @@
 batch system retrying it would: the README's join against the music, the
 video's colour and codecs, supersampling and motion blur, standard output,
 sizes the OpenGL cannot make, and shards killed and run again."""
+import json
 import os
 import random
 import re
@@ -400,9 +401,58 @@ def test_a_shard_stopped_or_killed_is_finished_by_the_same_command(folder):
           "resume: frames of other options are refused, exit %d\n%s" % (code, log[-400:]))
 
 
+def write_lattice_production(folder, levels):
+    """The colour fields drawn after a lattice of tiny quads, 2 ** levels
+    draws of it a frame: a frame long enough to draw that a stop lands
+    inside it, and one the stop would visibly cut short."""
+    make_production(folder, COLOUR_FIELDS)
+    document = json.load(open(os.path.join(COLOUR_FIELDS, "demo.qmx")))
+    nodes = document["nodes"]
+    nodes.append({"node": "Static Mesh", "id": 51, "name": "speck", "format": 1, "vertexcount": 4,
+                  "vertices": [-1, -1, 0, -1, -0.99, 0, -0.99, -0.99, 0, -0.99, -1, 0],
+                  "indexcount": 6, "indices": [0, 1, 2, 0, 2, 3]})
+    level, next_id = [], 1000
+    for depth in range(levels):
+        made = [{"node": "Drawable", "id": next_id + i, "slots": {"Mesh": 51, "Material": 60}} for i in range(2)]
+        next_id += 2
+        for parent in level:
+            parent["slots"]["Children"] = [child["id"] for child in made]
+        nodes.extend(made)
+        level = made
+    root = {"node": "Drawable", "id": 999, "name": "lattice", "slots": {"Mesh": 51, "Material": 60,
+                                                                          "Children": [1000, 1001]}}
+    nodes.append(root)
+    scene = next(node for node in nodes if node["node"] == "Scene")
+    scene["slots"]["Drawables"] = [999] + scene["slots"]["Drawables"]
+    graph = next(node for node in nodes if node["node"] == "Graph")
+    graph["slots"]["nodes"] += [51, 999] + list(range(1000, next_id))
+    json.dump(document, open(os.path.join(folder, "demo.qmx"), "w"))
+
+
+def test_a_stop_while_a_frame_is_drawn_writes_no_part_of_it(folder):
+    work = os.path.join(folder, "stop-mid-frame")
+    write_lattice_production(work, 15)
+    arguments = ("--size", "64x36", "--fps", "8", "--from", "0", "--to", "16")
+    code, _, log = run_player(work, "--capture", "whole", *arguments)
+    check(code == 0, "stop mid-frame: the whole capture, exit %d\n%s" % (code, log[-500:]))
+    chance = random.Random(7)
+    for attempt in range(3):
+        shots = os.path.join(work, "stopped-%d" % attempt)
+        process = start_player(work, "--capture", shots, *arguments)
+        if wait_for_frames(shots, 1, process):
+            time.sleep(chance.uniform(0, 1))
+            process.send_signal(signal.SIGTERM)
+        process.communicate(timeout=60)
+        for name in frame_files(shots):
+            same = open(os.path.join(shots, name), "rb").read() == open(os.path.join(work, "whole", name), "rb").read()
+            check(same, "stop mid-frame, attempt %d: %s is the whole capture's frame, not part of it" %
+                  (attempt, name))
+
+
 TESTS = (test_the_readme_join_keeps_every_frame_on_the_music, test_videos_are_bt709_and_decode_within_two_levels,
          test_crf_trades_size_for_quality, test_ffv1_holds_the_png_capture_byte_for_byte, test_supersampling_changes_the_picture_only_along_edges,
          test_motion_blur_blurs_what_moves_only, test_standard_output_carries_only_what_was_asked,
+         test_a_stop_while_a_frame_is_drawn_writes_no_part_of_it,
          test_the_closing_line_names_the_video_as_it_was_placed, test_sizes_beyond_the_opengl_are_refused, test_a_shard_stopped_or_killed_is_finished_by_the_same_command)
 
 selected = [test for test in TESTS if len(sys.argv) < 2 or test.__name__ in sys.argv[1:]]
