@@ -4,12 +4,14 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <set>
 
 #include "core/Logger.h"
@@ -46,9 +48,23 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   return whole;
 }
 
+// Tells this process's temporary files from those of the other shards
+// writing into the same folder, which may write the same record at once.
+const std::string& ProcessTag() {
+  static const std::string tag = [] {
+    // The clock too, where a random device would repeat itself.
+    std::random_device source;
+    const auto ticks = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+    char text[20];
+    std::snprintf(text, sizeof text, "%08x%08x", source(), source() ^ ticks);
+    return std::string(text);
+  }();
+  return tag;
+}
+
 // Written whole under a name of its own first, then renamed into place.
 bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* failure) {
-  const std::string partial = path + ".partial";
+  const std::string partial = path + "." + ProcessTag() + ".partial";
   errno = 0;
   FILE* file = platform::OpenFileForWrite(platform::FromUtf8(partial));
   bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

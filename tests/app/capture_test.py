@@ -58,8 +58,15 @@ def test_shards_equal_the_whole_capture(folder):
     # 4.5 beats at 135 BPM are 2 s: 30 frames at 15 per second.
     whole = capture(folder, "whole", "--from", "64", "--to", "68.5", "--fps", "15")
     check(len(whole) == 30, "shards: the whole capture has 30 frames, not %d" % len(whole))
-    for shard in ("0:9", "10:19", "20:29"):
-        capture(folder, "shards", "--from", "64", "--to", "68.5", "--fps", "15", "--frames", shard)
+    # At the same time, as the README's parallel recipe runs them: each
+    # writes the folder's record as the others do.
+    running = [subprocess.Popen([*LAUNCHER, PLAYER, "--capture", "shards", "--size", SIZE, "--from", "64", "--to",
+                                 "68.5", "--fps", "15", "--frames", shard], cwd=folder, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, text=True, errors="replace")
+               for shard in ("0:9", "10:19", "20:29")]
+    for process in running:
+        _, log = process.communicate(timeout=600)
+        check(process.returncode == 0, "shards at once: exit %d\n%s" % (process.returncode, log[-1000:]))
     shards = frame_files(os.path.join(folder, "shards"))
     check(shards == whole, "shards: the same frame names")
     for name in whole:
