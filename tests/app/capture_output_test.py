@@ -19,6 +19,7 @@ from pictures import frame_files, read_png
 
 PLAYER = os.environ["PLAYER"]
 PRODUCTION = os.environ["PRODUCTION"]
+SHOWCASE = os.environ["SHOWCASE"]
 ENGINE_STUBS = os.environ["ENGINE_STUBS"]
 COLOUR_FIELDS = os.environ["COLOUR_FIELDS"]
 README = os.environ["README"]
@@ -127,6 +128,33 @@ def test_the_readme_join_keeps_every_frame_on_the_music(folder):
         check(frames == 157, "join %s: 157 frames, not %d" % (extension, frames))
         check(error is not None and error < 0.001,
               "join %s: every frame within a millisecond of the music, worst %s s" % (extension, error))
+
+
+def test_the_drops_kick_is_heard_with_its_flash(folder):
+    """The showcase's first drop, at beat 64: the frame where the picture
+    brightens most and the moment the sound's energy rises most lie within
+    a frame of each other at 60 fps, as the eye and the ear take them."""
+    work = make_production(os.path.join(folder, "drop"), SHOWCASE)
+    fps, width, height = 60, 160, 90
+    code, _, log = run_player(work, "--video", "drop.mkv", "--size", "%dx%d" % (width, height), "--fps", str(fps),
+                              "--from", "56", "--to", "72")
+    check(code == 0, "the drop: exit %d\n%s" % (code, log[-500:]))
+    if code != 0:
+        return
+    video = os.path.join(work, "drop.mkv")
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+                         stdout=subprocess.PIPE).stdout
+    size = width * height
+    lumas = [sum(raw[at:at + size]) / size for at in range(0, len(raw), size)]
+    flash = max(range(1, len(lumas)), key=lambda k: lumas[k] - lumas[k - 1])
+    heard = decoded_sound(["-i", video, "-map", "0:a"])
+    window, step, centre = RATE // 200, RATE // 1000, round(flash / fps * RATE)
+    energies = [(sum(x * x for x in heard[at:at + window]), at) for at in range(centre - RATE // 5, centre + RATE // 5,
+                                                                                  step)]
+    rise_at = max(range(5, len(energies)), key=lambda i: energies[i][0] - energies[i - 5][0])
+    kick = energies[rise_at][1] / RATE
+    check(abs(kick - flash / fps) <= 1 / fps, "the drop: the flash is at %.4f s (frame %d) and the kick at %.4f s" %
+          (flash / fps, flash, kick))
 
 
 # --- colour and codecs --------------------------------------------------------
@@ -449,7 +477,7 @@ def test_a_stop_while_a_frame_is_drawn_writes_no_part_of_it(folder):
                   (attempt, name))
 
 
-TESTS = (test_the_readme_join_keeps_every_frame_on_the_music, test_videos_are_bt709_and_decode_within_two_levels,
+TESTS = (test_the_readme_join_keeps_every_frame_on_the_music, test_the_drops_kick_is_heard_with_its_flash, test_videos_are_bt709_and_decode_within_two_levels,
          test_crf_trades_size_for_quality, test_ffv1_holds_the_png_capture_byte_for_byte, test_supersampling_changes_the_picture_only_along_edges,
          test_motion_blur_blurs_what_moves_only, test_standard_output_carries_only_what_was_asked,
          test_a_stop_while_a_frame_is_drawn_writes_no_part_of_it,

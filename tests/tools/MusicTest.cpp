@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "platform/Audio.h"
+#include "tests/support/ScratchFolder.h"
 #include "tools/music/Synth.h"
 
 namespace {
@@ -37,5 +43,35 @@ TEST_P(MusicEnding, LastsItsBeatsAndFadesOutAtTheEnd) {
 INSTANTIATE_TEST_SUITE_P(Productions, MusicEnding,
                          ::testing::Values(Ending{"Lattice", &music::kLattice}, Ending{"Showcase", &music::kShowcase}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The MP3 the tool writes, decoded as the player plays it: a click comes
+// at its own sample, not behind the encoder's delay, and the music ends
+// where it ends, without the encoder's padding.
+TEST(MusicFile, TheDecodedMusicStartsWithItsFirstSample) {
+  constexpr size_t kFrames = music::kSampleRate;  // one second
+  constexpr size_t kClick = 4410;
+  std::vector<float> samples(kFrames * 2, 0.0f);
+  for (size_t i = kClick; i < kClick + 40; ++i) samples[2 * i] = samples[2 * i + 1] = 0.8f;
+  const std::filesystem::path folder = MakeScratchFolder("music_file");
+  const std::filesystem::path file = folder / "click.mp3";
+  ASSERT_TRUE(music::EncodeMp3(samples, file.string().c_str()));
+  std::vector<uint8_t> decoded(kFrames * 2 * 4);
+  std::string reason;
+  const size_t bytes =
+      platform::DecodeMusic(file.wstring(), music::kSampleRate, 0, decoded.data(), decoded.size(), &reason);
+  std::filesystem::remove_all(folder);
+  ASSERT_GT(bytes, 0u) << reason;
+  size_t loud = 0;
+  for (size_t frame = 0; frame < bytes / 4; ++frame) {
+    int16_t left;
+    std::memcpy(&left, &decoded[frame * 4], sizeof left);
+    if (std::abs(left) > 8000) {
+      loud = frame;
+      break;
+    }
+  }
+  EXPECT_NEAR(static_cast<double>(loud), static_cast<double>(kClick), 2.0) << "samples of delay before the click";
+  EXPECT_EQ(bytes / 4, kFrames) << "frames decoded, padding included";
+}
 
 }  // namespace

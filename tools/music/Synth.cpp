@@ -254,6 +254,7 @@ bool EncodeMp3(const std::vector<float>& samples, const char* path) {
   lame_set_num_channels(lame, 2);
   lame_set_brate(lame, 192);
   lame_set_quality(lame, 3);
+  lame_set_bWriteVbrTag(lame, 1);
   if (lame_init_params(lame) < 0) {
     lame_close(lame);
     return false;
@@ -274,6 +275,12 @@ bool EncodeMp3(const std::vector<float>& samples, const char* path) {
   bytes = lame_encode_flush(lame, buffer.data(), static_cast<int>(buffer.size()));
   ok =
       ok && bytes >= 0 && std::fwrite(buffer.data(), 1, static_cast<size_t>(bytes), file) == static_cast<size_t>(bytes);
+  // The first frame is room LAME kept for its information tag, which says
+  // how many samples of delay and padding the encoder added: without it no
+  // decoder can leave them out, and the music is heard 2,257 samples late.
+  const size_t tagBytes = lame_get_lametag_frame(lame, buffer.data(), buffer.size());
+  ok = ok && tagBytes > 0 && tagBytes <= buffer.size() && std::fseek(file, 0, SEEK_SET) == 0 &&
+       std::fwrite(buffer.data(), 1, tagBytes, file) == tagBytes;
   lame_close(lame);
   return std::fclose(file) == 0 && ok;
 }
