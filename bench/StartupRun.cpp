@@ -27,23 +27,20 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 
-int programBuilds = 0;
-
-void CountBuilds(void*, LogRecord record) {
-  programBuilds += std::wstring(record.text).rfind(L"[Pass::Operate():89]", 0) == 0;
-}
+// The programs the device layer compiled and linked, shared ones once.
+uint64_t ProgramsLinked() { return openGLAPI ? openGLAPI->ProgramsLinked() : 0; }
 
 class Phase {
  public:
-  explicit Phase(const char* name) : name_(name), builds_(programBuilds) {}
+  explicit Phase(const char* name) : name_(name), builds_(ProgramsLinked()) {}
   ~Phase() {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
-    std::printf("%-34s %10.1f ms %8d\n", name_, ms, programBuilds - builds_);
+    std::printf("%-34s %10.1f ms %8llu\n", name_, ms, static_cast<unsigned long long>(ProgramsLinked() - builds_));
   }
 
  private:
   const char* name_;
-  int builds_;
+  uint64_t builds_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
@@ -60,7 +57,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = std::string(argv[1]) + "/";
-  Logger::AddSink(LogSink(nullptr, &CountBuilds));
   std::printf("%-34s %13s %8s\n", "phase", "time", "programs");
   auto total = std::make_unique<Phase>("total");
   std::unique_ptr<platform::Window> window;

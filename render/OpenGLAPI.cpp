@@ -707,6 +707,26 @@ std::shared_ptr<ShaderProgram> OpenGLAPI::CreateShaderFromSource(const std::stri
                                                                  const std::string& fragmentSource,
                                                                  const std::vector<SourcePart>& vertexParts,
                                                                  const std::vector<SourcePart>& fragmentParts) {
+  auto key = std::make_pair(vertexSource, fragmentSource);
+  auto found = programsBySource_.find(key);
+  if (found != programsBySource_.end()) {
+    if (std::shared_ptr<ShaderProgram> shared = found->second.lock()) return shared;
+  }
+  std::shared_ptr<ShaderProgram> linked = LinkProgram(vertexSource, fragmentSource, vertexParts, fragmentParts);
+  if (!linked) return nullptr;
+  // Programs no pass uses any more are gone; so are their entries.
+  for (auto entry = programsBySource_.begin(); entry != programsBySource_.end();) {
+    entry = entry->second.expired() ? programsBySource_.erase(entry) : std::next(entry);
+  }
+  programsBySource_[std::move(key)] = linked;
+  return linked;
+}
+
+std::shared_ptr<ShaderProgram> OpenGLAPI::LinkProgram(const std::string& vertexSource,
+                                                      const std::string& fragmentSource,
+                                                      const std::vector<SourcePart>& vertexParts,
+                                                      const std::vector<SourcePart>& fragmentParts) {
+  ++programsLinked_;
   GLuint program = glCreateProgram();
   GLuint vertexShader = CompileAndAttachShader(program, GL_VERTEX_SHADER, vertexSource, vertexParts);
   if (!vertexShader) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/DeviceTypes.h"
@@ -74,7 +76,9 @@ class OpenGLAPI {
   bool IsUsable() const { return usable; }
 
   // `vertexParts` and `fragmentParts` tell where the texts came from;
-  // compiler messages then name the part and its own line.
+  // compiler messages then name the part and its own line. Passes built
+  // from the same stubs have the same texts, and share one program: a
+  // program still in use is handed out again, not compiled again.
   std::shared_ptr<ShaderProgram> CreateShaderFromSource(const std::string& vertexSource,
                                                         const std::string& fragmentSource,
                                                         const std::vector<SourcePart>& vertexParts = {},
@@ -115,6 +119,8 @@ class OpenGLAPI {
 
   // The largest width or height a 2D texture may have.
   int32_t GetMaxTextureSize() const { return maxTextureSize; }
+  // How many programs were compiled and linked so far, shared ones once.
+  uint64_t ProgramsLinked() const { return programsLinked_; }
   // The largest width or height a framebuffer may have: textures,
   // renderbuffers and the viewport each have a limit.
   int32_t GetMaxRenderSide() const { return maxRenderSide; }
@@ -129,6 +135,12 @@ class OpenGLAPI {
   std::vector<float> ReadDepth(int32_t x, int32_t y, int32_t width, int32_t height);
 
  private:
+  std::shared_ptr<ShaderProgram> LinkProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                                             const std::vector<SourcePart>& vertexParts,
+                                             const std::vector<SourcePart>& fragmentParts);
+  // The programs in use, by their vertex and fragment texts.
+  std::map<std::pair<std::string, std::string>, std::weak_ptr<ShaderProgram>> programsBySource_;
+  uint64_t programsLinked_ = 0;
   void BindReadFrameBuffer(uint32_t framebuffer);
   void BindDrawFrameBuffer(uint32_t framebuffer);
   void BindArrayBuffer(uint32_t buffer);

@@ -83,6 +83,29 @@ TEST_F(PassTest, ValueChangesReachTheUniformsWithoutARebuild) {
   EXPECT_EQ(pass.GetProgram(), program);
 }
 
+// Passes built from the same stubs share one program, each drawing with
+// its own values; one that changes its stubs leaves the other's alone.
+TEST_F(PassTest, PassesOfTheSameStubsShareAProgramAndKeepTheirOwnValues) {
+  Pass& red = MakePass(kColorFragment);
+  Param<Vec4Slot>(fragment_, "color").DefaultNode().SetValue({1, 0, 0, 1});
+  Param<FloatSlot>(fragment_, "scale").DefaultNode().SetValue(1.0f);
+  std::unique_ptr<Pass> redPass = std::move(pass_);
+  StubNode* redFragment = fragment_;
+  const uint64_t linkedBefore = openGLAPI->ProgramsLinked();
+  EXPECT_EQ(Draw(red), (std::vector<uint8_t>{255, 0, 0, 255}));
+  Pass& blue = MakePass(kColorFragment);
+  Param<Vec4Slot>(fragment_, "color").DefaultNode().SetValue({0, 0, 1, 1});
+  Param<FloatSlot>(fragment_, "scale").DefaultNode().SetValue(1.0f);
+  EXPECT_EQ(Draw(blue), (std::vector<uint8_t>{0, 0, 255, 255}));
+  EXPECT_EQ(blue.GetProgram(), red.GetProgram());
+  EXPECT_EQ(openGLAPI->ProgramsLinked(), linkedBefore + 1);
+  EXPECT_EQ(Draw(red), (std::vector<uint8_t>{255, 0, 0, 255})) << "each pass draws with its own values";
+  redFragment->source.DefaultNode().SetValue(std::string(kColorFragment) + "// edited\n");
+  EXPECT_EQ(Draw(red), (std::vector<uint8_t>{255, 0, 0, 255}));
+  EXPECT_NE(red.GetProgram(), blue.GetProgram());
+  EXPECT_EQ(Draw(blue), (std::vector<uint8_t>{0, 0, 255, 255}));
+}
+
 TEST_F(PassTest, EditingAStubRebuildsTheProgram) {
   Pass& pass = MakePass(kColorFragment);
   Param<Vec4Slot>(fragment_, "color").DefaultNode().SetValue({1, 1, 1, 1});

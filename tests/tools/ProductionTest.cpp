@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Document.h"
@@ -11,6 +13,9 @@
 #include "core/PropertiesNode.h"
 #include "document/Base64.h"
 #include "document/JSONDeserializer.h"
+#include "render/OpenGLAPI.h"
+#include "shaders/Pass.h"
+#include "shaders/ShaderBuilder.h"
 #include "tests/support/LoadDescription.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SceneKit.h"
@@ -138,6 +143,30 @@ TEST(Showcase, LoadsWithoutAnErrorAndLastsItsMusic) {
   loading->movie.Get()->Draw(kit.Target(), 0.5f);
   EXPECT_TRUE(log.Errors().empty()) << log.All();
   delete loading;
+  delete document;
+}
+
+// A program for each pair of stub texts the passes were built from, not
+// one for each pass: passes of the same stubs share theirs.
+TEST(Showcase, CompilesOneProgramForEachDistinctSource) {
+  SceneKit kit(64, 36);
+  const uint64_t linkedBefore = openGLAPI->ProgramsLinked();
+  Document* document = LoadDocumentFromText(MakeShowcaseDocument(ENGINE_STUBS_DIR));
+  ASSERT_NE(document, nullptr);
+  std::vector<Node*> nodes;
+  Node::CollectNodes(document, nodes, CollectMode::Inputs);
+  std::set<std::pair<std::string, std::string>> sources;
+  size_t passes = 0;
+  for (Node* node : nodes) {
+    auto* pass = dynamic_cast<Pass*>(node);
+    if (!pass) continue;
+    pass->Update();
+    if (!pass->GetSource()) continue;
+    ++passes;
+    sources.insert({pass->GetSource()->vertexText, pass->GetSource()->fragmentText});
+  }
+  EXPECT_GT(passes, sources.size()) << "some passes share their stubs";
+  EXPECT_EQ(openGLAPI->ProgramsLinked() - linkedBefore, sources.size());
   delete document;
 }
 
