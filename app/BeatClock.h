@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 // The arithmetic of the frame loop, all in single precision as the player
 // computes it.
@@ -9,8 +11,6 @@ namespace BeatClock {
 
 constexpr float kSecondsPerMinute = 60.0f;
 constexpr float kMillisecondsPerSecond = 1000.0f;
-constexpr float kWarmUpEnd = 2.0f;
-constexpr float kWarmUpStep = 0.01f;
 // Bars as the development tools count them: the ruler and the page keys.
 constexpr int kBeatsPerBar = 4;
 
@@ -39,17 +39,26 @@ inline int64_t CaptureFrameCount(double beats, float beatsPerMinute, double fram
   return frames < 1 ? 1 : static_cast<int64_t>(frames);
 }
 
-// Calls frame(t) for every warm-up frame and returns how many there were.
-template <typename Frame>
-int WarmUp(Frame&& frame) {
-  int count = 0;
-  float t = 0.0f;
-  do {
-    frame(t);
-    ++count;
-    t += kWarmUpStep;
-  } while (t < kWarmUpEnd);
-  return count;
+// A clip's place in the movie, in beats.
+struct ClipSpan {
+  float start;
+  float length;
+};
+
+// The beats the warm-up draws before the clock starts: one inside each clip
+// that plays between `from` and `to`, the middle of what of it plays, so
+// that every scene has made its programs, textures, buffers and the
+// driver's own state for them before a timed frame needs them. In the
+// clips' order.
+inline std::vector<float> WarmUpBeats(const std::vector<ClipSpan>& clips, float from, float to) {
+  std::vector<float> beats;
+  for (const ClipSpan& clip : clips) {
+    const float first = std::max(clip.start, from);
+    const float last = std::min(clip.start + clip.length, to);
+    if (!(last > first)) continue;
+    beats.push_back(first + (last - first) * 0.5f);
+  }
+  return beats;
 }
 
 }  // namespace BeatClock

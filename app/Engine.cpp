@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/BeatClock.h"
 #include "core/Document.h"
 #include "core/FrameCallbacks.h"
 #include "core/Logger.h"
@@ -18,6 +19,7 @@
 #include "render/Texture.h"
 #include "shaders/ShaderFolder.h"
 #include "shaders/StubLibrary.h"
+#include "timeline/ClipNode.h"
 #include "timeline/MovieNode.h"
 
 namespace {
@@ -115,6 +117,17 @@ void BringUpToDate(Document* document) {
   std::vector<Node*> nodes;
   Node::CollectNodes(document, nodes, CollectMode::Inputs);
   for (Node* node : nodes) node->Update();
+}
+
+std::vector<float> WarmUpBeatsOf(MovieNode* movie, float from, float to) {
+  std::vector<BeatClock::ClipSpan> clips;
+  for (int track = 0; movie && track < MovieNode::kTrackCount; ++track) {
+    for (ClipNode* clip : movie->GetTrack(track)) {
+      clip->Update();
+      clips.push_back({clip->startTime.GetValue(), clip->clipLength.GetValue()});
+    }
+  }
+  return BeatClock::WarmUpBeats(clips, from, to);
 }
 
 void CallFrameCallbacks(float time) {

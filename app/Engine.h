@@ -35,6 +35,9 @@ float ReadTempo(Document* document);
 // finds its programs and values ready.
 void BringUpToDate(Document* document);
 void CallFrameCallbacks(float time);
+// The beats the warm-up draws for the part of the movie from `from` to
+// `to`: one inside each clip that plays there (see BeatClock::WarmUpBeats).
+std::vector<float> WarmUpBeatsOf(MovieNode* movie, float from, float to);
 
 // An offscreen picture that the movie draws into in place of the window.
 class OffscreenOutput {

@@ -499,16 +499,17 @@ int RunPlayer(const PlayerOptions& options) {
       float beatsPerMinute = ReadTempo(document);
       // The warm-up only keeps compiles out of timed frames; a capture has no clock.
       if (!options.Capturing()) {
-        // The warm-up takes seconds on a software renderer: Escape or a
-        // close ends it as they end playback.
+        // A frame of each clip to be played, cleared before it is shown:
+        // on a software renderer each takes a while, and Escape or a close
+        // ends the warm-up as they end playback.
         bool quit = false;
-        BeatClock::WarmUp([&](float t) {
+        for (float t : WarmUpBeatsOf(movie, span.from, span.to)) {
           quit = quit || !window->PumpOneEvent() || window->IsEscapeDown();
-          if (quit || platform::StopRequested()) return;
+          if (quit || platform::StopRequested()) break;
           DrawMovie(movie, *screen, t);
           openGLAPI->ClearBuffers(true, true);
           window->SwapBuffers();
-        });
+        }
         if (int signal = platform::StopRequested()) {
           audio.Close();
           return Stopped(signal, "while warming up");

@@ -1,9 +1,10 @@
 // The production's start-up, timed phase by phase the way the player goes
 // through it: reading the stubs and documents, loading the documents into
 // nodes (with the GPU uploads), bringing the graph up to date (which builds
-// and compiles the programs) and the warm-up frames.
+// and compiles the programs) and the warm-up, a frame of each clip; the
+// total is the time to the first played frame.
 //
-// Usage: startup_run PRODUCTION_DIR
+// Usage: startup_run PRODUCTION_DIR [WIDTHxHEIGHT]
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -24,8 +25,8 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 360;
+constexpr int kDefaultWidth = 640;
+constexpr int kDefaultHeight = 360;
 
 // The programs the device layer compiled and linked, shared ones once.
 uint64_t ProgramsLinked() { return openGLAPI ? openGLAPI->ProgramsLinked() : 0; }
@@ -57,12 +58,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = std::string(argv[1]) + "/";
-  std::printf("%-34s %13s %8s\n", "phase", "time", "programs");
+  int width = kDefaultWidth, height = kDefaultHeight;
+  if (argc > 2 && std::sscanf(argv[2], "%dx%d", &width, &height) != 2) {
+    std::fprintf(stderr, "startup_run: the size is WIDTHxHEIGHT, not %s\n", argv[2]);
+    return 2;
+  }
+  std::printf("start-up at %dx%d\n", width, height);
+  std::printf("%-34s %13s %8s\n", "phase", "time", "programs linked");
   auto total = std::make_unique<Phase>("total");
   std::unique_ptr<platform::Window> window;
   {
     Phase phase("window and OpenGL context");
-    window = OpenHiddenWindow(kWidth, kHeight);
+    window = OpenHiddenWindow(width, height);
     if (!window) return 1;
   }
   Engine engine;
@@ -70,7 +77,7 @@ int main(int argc, char** argv) {
     Phase phase("reading the stubs");
     if (!engine.Start(platform::FromUtf8(ENGINE_STUBS_DIR).c_str())) return 1;
   }
-  RenderTarget screen({static_cast<float>(kWidth), static_cast<float>(kHeight)});
+  RenderTarget screen({static_cast<float>(width), static_cast<float>(height)});
   std::string loadingText, demoText;
   {
     Phase phase("reading the documents");
@@ -95,12 +102,13 @@ int main(int argc, char** argv) {
     BringUpToDate(document);
   }
   {
-    Phase phase("warm-up frames");
-    BeatClock::WarmUp([&](float t) {
-      DrawMovie(MovieOf(document), screen, t);
+    Phase phase("warm-up: a frame of each clip");
+    MovieNode* movie = MovieOf(document);
+    for (float t : WarmUpBeatsOf(movie, 0.0f, movie ? movie->GetLength() : 0.0f)) {
+      DrawMovie(movie, screen, t);
       openGLAPI->ClearBuffers(true, true);
       window->SwapBuffers();
-    });
+    }
   }
   total.reset();
   {

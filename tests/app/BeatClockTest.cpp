@@ -28,13 +28,27 @@ TEST(BeatClock, TheFrameAtTheLengthPlaysAndTheNextEnds) {
   EXPECT_TRUE(BeatClock::HasEnded(BeatClock::BeatTime(0, 1, 2.25f), lengthZero));
 }
 
-TEST(BeatClock, WarmUpDrawsTwoHundredAndOneFrames) {
-  std::vector<float> times;
-  EXPECT_EQ(BeatClock::WarmUp([&](float t) { times.push_back(t); }), 201);
-  ASSERT_EQ(times.size(), 201u);
-  EXPECT_EQ(times.front(), 0.0f);
-  EXPECT_NEAR(times.back(), 1.9999985f, 1e-6f);
+struct WarmUpCase {
+  const char* name;
+  float from;
+  float to;
+  std::vector<float> beats;
+};
+
+class WarmUp : public ::testing::TestWithParam<WarmUpCase> {};
+
+// Clips of 0-8, 8-16 and 4-12 (another track), and one of no length.
+TEST_P(WarmUp, DrawsOneFrameInsideEachClipThatPlays) {
+  const std::vector<BeatClock::ClipSpan> clips = {{0, 8}, {8, 8}, {4, 8}, {20, 0}};
+  EXPECT_EQ(BeatClock::WarmUpBeats(clips, GetParam().from, GetParam().to), GetParam().beats);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, WarmUp,
+                         ::testing::Values(WarmUpCase{"TheWholeMovie", 0, 16, {4, 12, 8}},
+                                           WarmUpCase{"FromTheMiddleOfAClip", 6, 16, {7, 12, 9}},
+                                           WarmUpCase{"ToTheEndOfTheFirstClip", 0, 8, {4, 6}},
+                                           WarmUpCase{"PastEveryClip", 16, 30, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
