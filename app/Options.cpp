@@ -125,6 +125,7 @@ const char* Usage() {
          "  --pack FOLDER OUT  write the production in FOLDER to the new folder OUT with every image,\n"
          "                     model and stub file its documents name embedded in them\n"
          "  --vsync on|off     wait for the display between frames, or not\n"
+         "  --msaa 1|2|4|8     samples a pixel, for smooth edges (default 4; 1 turns it off)\n"
          "  --capture DIR      render every frame to DIR/frame-000000.png, no window or sound\n"
          "  --video FILE       render to a video with the music: .mp4, .mkv or .mov (needs ffmpeg,\n"
          "                     and ffprobe to read the finished video back)\n"
@@ -215,6 +216,13 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
         *error = "--video writes .mp4, .mkv or .mov files: name the file so, not '" + options->videoFile + "'";
         return false;
       }
+    } else if (option == "--msaa") {
+      if (!value(&text)) return false;
+      if (text != "1" && text != "2" && text != "4" && text != "8") {
+        *error = "--msaa wants 1, 2, 4 or 8 samples a pixel, not '" + text + "'";
+        return false;
+      }
+      options->msaaSamples = std::atoi(text.c_str());
     } else if (option == "--codec") {
       if (!value(&text)) return false;
       if (!VideoCodecNamed(text, &options->video.codec)) {

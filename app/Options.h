@@ -29,6 +29,10 @@ struct PlayerOptions {
   VideoSettings video;
   bool videoCodecGiven = false;
   bool crfGiven = false;
+  // Samples a pixel in the picture before post-processing: anti-aliased
+  // edges. 4 is what players on a GPU ship with.
+  static constexpr int kDefaultMsaa = 4;
+  int msaaSamples = kDefaultMsaa;
   // Each frame drawn at this many times the size and filtered down.
   int supersample = 1;
   // Each frame the mean of this many pictures over half a frame's time.

@@ -105,6 +105,16 @@ bool CanDrawAt(int width, int height, int supersample) {
   return false;
 }
 
+// The samples asked for, or the most this OpenGL takes, said once.
+int SamplesHere(int asked) {
+  const int most = openGLAPI->GetMaxSamples();
+  if (asked <= most) return asked;
+  Logger::Print(LogLevel::Warning, LOG_PREFIX(L"SamplesHere"),
+                "This OpenGL takes at most %d samples a pixel, not the %d of --msaa; it draws with %d.", most, asked,
+                most);
+  return most;
+}
+
 // The part of the edit to play: from a beat to a later one.
 struct Span {
   float from;
@@ -164,10 +174,11 @@ std::string CaptureRecord(const PlayerOptions& options, int width, int height, S
   }
   char record[512];
   std::snprintf(record, sizeof record,
-                "a capture by player %s\nsize %dx%d\nfps %s\nfrom %.9g\nto %.9g\nsupersample %d\nmotion-blur %d\n"
-                "%s %016llx\n",
-                PLAYER_VERSION, width, height, options.fps.c_str(), span.from, span.to, options.supersample,
-                options.motionBlurFrames, kMainDocumentUtf8, static_cast<unsigned long long>(digest));
+                "a capture by player %s\nsize %dx%d\nfps %s\nfrom %.9g\nto %.9g\nmsaa %d\nsupersample %d\n"
+                "motion-blur %d\n%s %016llx\n",
+                PLAYER_VERSION, width, height, options.fps.c_str(), span.from, span.to, options.msaaSamples,
+                options.supersample, options.motionBlurFrames, kMainDocumentUtf8,
+                static_cast<unsigned long long>(digest));
   return record;
 }
 
@@ -453,7 +464,8 @@ int RunPlayer(const PlayerOptions& options) {
       audio.Close();
       return kRefused;
     }
-    auto* screen = new RenderTarget({static_cast<float>(drawnWidth), static_cast<float>(drawnHeight)});
+    auto* screen = new RenderTarget({static_cast<float>(drawnWidth), static_cast<float>(drawnHeight)},
+                                    SamplesHere(options.msaaSamples));
     KeepForTheProcess(screen);
     std::unique_ptr<OffscreenOutput> output;
     if (options.Capturing()) {

@@ -81,8 +81,7 @@ bool RenderPipeline::DrawQuad(Pass& pass, GlobalUniforms& globals) {
 void RenderPipeline::PostProcess(RenderTarget& target, GlobalUniforms& globals) {
   const int32_t w = target.Width(), h = target.Height();
   if (globals.gPPDofEnabled < 0.5f) {
-    openGLAPI->BlitFrameBuffer(target.gBufferFramebuffer, target.CurrentPingPongFramebuffer(), 0, 0, w, h, 0, 0, w,
-                               h);
+    openGLAPI->BlitFrameBuffer(target.gBufferFramebuffer, target.CurrentPingPongFramebuffer(), 0, 0, w, h, 0, 0, w, h);
     target.SwapPingPong();
     Blur(target, globals);
     Blend(target, globals, target.gBufferColor);
@@ -100,6 +99,7 @@ bool RenderPipeline::DepthOfField(RenderTarget& target, GlobalUniforms& globals)
   openGLAPI->BindFrameBuffer(target.dofFramebuffer);
   openGLAPI->SetViewport(0, 0, w, h, 0.0f, 1.0f);
   globals.gGBufferSourceA = target.gBufferColor;
+  globals.gGBufferSampleCount = static_cast<float>(target.gBufferColor->samples);
   globals.gDepthBufferSource = target.gBufferDepth;
   DrawQuad(depthOfField_, globals);
   openGLAPI->BlitFrameBuffer(target.dofFramebuffer, target.CurrentPingPongFramebuffer(), 0, 0, w, h, 0, 0, w, h);
@@ -143,5 +143,6 @@ void RenderPipeline::Blend(RenderTarget& target, GlobalUniforms& globals, Textur
   openGLAPI->SetViewport(0, 0, target.Width(), target.Height(), 0.0f, 1.0f);
   globals.gPPGauss = target.OtherPingPongTexture();
   globals.gGBufferSourceA = source;
+  globals.gGBufferSampleCount = static_cast<float>(source->samples);
   DrawQuad(blend_, globals);
 }

@@ -261,6 +261,10 @@ OpenGLAPI::OpenGLAPI() {
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbufferSide);
   glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
   maxRenderSide = std::min({maxTextureSize, renderbufferSide, viewport[0], viewport[1]});
+  GLint colorSamples = 1, depthSamples = 1;
+  glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colorSamples);
+  glGetIntegerv(GL_MAX_DEPTH_TEXTURE_SAMPLES, &depthSamples);
+  maxSamples = std::max(1, std::min(colorSamples, depthSamples));
   // Mesa's software rasterizers filter anisotropically at a cost of many
   // seconds per frame; there trilinear filtering alone keeps the picture moving.
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -427,7 +431,7 @@ void OpenGLAPI::BindTexture2D(uint32_t texture) {
 }
 
 uint32_t OpenGLAPI::CreateTexture(int32_t width, int32_t height, int32_t format, bool multisample, bool repeat,
-                                  bool mipmaps) {
+                                  bool mipmaps, int32_t samples) {
   GLuint name = 0;
   glGenTextures(1, &name);
   SetActiveUnit(0);
@@ -435,7 +439,8 @@ uint32_t OpenGLAPI::CreateTexture(int32_t width, int32_t height, int32_t format,
   const TextureFormatInfo& info = kTextureFormats[format];
   if (multisample) {
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, name);
-    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, 1, info.internalFormat, width, height, GL_FALSE);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, std::max(samples, 1), info.internalFormat, width, height,
+                            GL_FALSE);
     glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
     texture2DMultisample[0] = kUnknownName;
     return name;

@@ -91,7 +91,9 @@ class OpenGLAPI {
   // glClear with the current clear colour, as the warm-up frames use it.
   void ClearBuffers(bool color, bool depth);
   void DeleteFrameBuffer(uint32_t framebuffer);
-  uint32_t CreateTexture(int32_t width, int32_t height, int32_t format, bool multisample, bool repeat, bool mipmaps);
+  // A multisample texture has `samples` samples a pixel.
+  uint32_t CreateTexture(int32_t width, int32_t height, int32_t format, bool multisample, bool repeat, bool mipmaps,
+                         int32_t samples = 1);
   // Level 0 from `data`, and with `mipmaps` every level below made from it
   // (left undefined without data).
   void UploadTexture(uint32_t texture, int32_t width, int32_t height, int32_t format, const void* data, bool mipmaps);
@@ -119,6 +121,9 @@ class OpenGLAPI {
 
   // The largest width or height a 2D texture may have.
   int32_t GetMaxTextureSize() const { return maxTextureSize; }
+  // The most samples a pixel of a colour and depth multisample texture
+  // may have here.
+  int32_t GetMaxSamples() const { return maxSamples; }
   // How many programs were compiled and linked so far, shared ones once.
   uint64_t ProgramsLinked() const { return programsLinked_; }
   // The largest width or height a framebuffer may have: textures,
@@ -164,6 +169,7 @@ class OpenGLAPI {
   uint32_t clearColor = 0;
   int32_t maxTextureSize = 0;
   int32_t maxRenderSide = 0;
+  int32_t maxSamples = 1;
   bool usable = false;
   bool anisotropicFiltering = true;
 };

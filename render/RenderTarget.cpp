@@ -1,5 +1,7 @@
 #include "render/RenderTarget.h"
 
+#include <algorithm>
+
 #include "render/GlobalUniforms.h"
 #include "render/OpenGLAPI.h"
 #include "render/ResourceManager.h"
@@ -9,8 +11,8 @@ namespace {
 constexpr float kShadowMapSizeRecip = 1.0f / RenderTarget::kShadowMapSize;
 constexpr float kOneSample = 1.0f;
 
-Texture* Create(int32_t width, int32_t height, int32_t format, bool multisample) {
-  return resourceManager->CreateTexture(width, height, format, nullptr, multisample, false);
+Texture* Create(int32_t width, int32_t height, int32_t format, bool multisample, int32_t samples = 1) {
+  return resourceManager->CreateTexture(width, height, format, nullptr, multisample, false, samples);
 }
 
 void SetSize(GlobalUniforms& globals, Vec2 size) {
@@ -20,7 +22,7 @@ void SetSize(GlobalUniforms& globals, Vec2 size) {
 
 }  // namespace
 
-RenderTarget::RenderTarget(Vec2 newSize) {
+RenderTarget::RenderTarget(Vec2 newSize, int32_t samples) : samples_(std::max(samples, 1)) {
   // A target of no size is one that draws nowhere.
   if (newSize == size) return;
   shadowDepth = Create(kShadowMapSize, kShadowMapSize, TextureFormat::Depth, false);
@@ -52,8 +54,8 @@ bool RenderTarget::IsComplete() const {
 void RenderTarget::CreateSizedTargets(Vec2 newSize) {
   size = newSize;
   const int32_t w = Width(), h = Height();
-  gBufferDepth = Create(w, h, TextureFormat::Depth, true);
-  gBufferColor = Create(w, h, TextureFormat::RGBA16F, true);
+  gBufferDepth = Create(w, h, TextureFormat::Depth, true, samples_);
+  gBufferColor = Create(w, h, TextureFormat::RGBA16F, true, samples_);
   gBufferFramebuffer = openGLAPI->CreateFrameBuffer(gBufferDepth->name, gBufferColor->name, true);
   dofColor = Create(w, h, TextureFormat::RGBA16F, true);
   dofFramebuffer = openGLAPI->CreateFrameBuffer(0, dofColor->name, true);
@@ -82,6 +84,7 @@ void RenderTarget::BindScreen(GlobalUniforms& globals) {
   SetSize(globals, size);
   globals.gDepthBufferSource = gBufferDepth;
   globals.gGBufferSourceA = gBufferColor;
+  globals.gGBufferSampleCount = static_cast<float>(samples_);
   openGLAPI->BindFrameBuffer(outputFramebuffer);
   openGLAPI->SetViewport(0, 0, Width(), Height(), 0.0f, 1.0f);
 }

@@ -14,7 +14,9 @@ class RenderTarget {
  public:
   static constexpr int32_t kShadowMapSize = 2048;
 
-  explicit RenderTarget(Vec2 size);
+  // `samples` a pixel in the G-buffer: anti-aliased edges, averaged where
+  // the post-processing reads it.
+  explicit RenderTarget(Vec2 size, int32_t samples = 1);
   ~RenderTarget();
   RenderTarget(const RenderTarget&) = delete;
   RenderTarget& operator=(const RenderTarget&) = delete;
@@ -36,6 +38,7 @@ class RenderTarget {
   void SwapPingPong() { pingPongIndex = 1 - pingPongIndex; }
   int32_t Width() const { return static_cast<int32_t>(size.x); }
   int32_t Height() const { return static_cast<int32_t>(size.y); }
+  int32_t Samples() const { return samples_; }
 
   uint32_t gBufferFramebuffer = 0;
   Texture* gBufferDepth = nullptr;
@@ -55,5 +58,6 @@ class RenderTarget {
 
  private:
   void CreateSizedTargets(Vec2 size);
+  int32_t samples_ = 1;
   void DeleteSizedTargets();
 };

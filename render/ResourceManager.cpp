@@ -1,5 +1,7 @@
 #include "render/ResourceManager.h"
 
+#include <algorithm>
+
 #include "render/Mesh.h"
 #include "render/OpenGLAPI.h"
 
@@ -24,13 +26,14 @@ ResourceManager::~ResourceManager() {
 }
 
 Texture* ResourceManager::CreateTexture(int32_t width, int32_t height, int32_t format, const void* pixels,
-                                        bool multisample, bool repeat) {
+                                        bool multisample, bool repeat, int32_t samples) {
   auto* texture = new Texture();
   texture->format = format;
   texture->width = width;
   texture->height = height;
   texture->multisample = multisample;
-  texture->name = openGLAPI->CreateTexture(width, height, format, multisample, repeat, false);
+  texture->samples = multisample ? std::max(samples, 1) : 1;
+  texture->name = openGLAPI->CreateTexture(width, height, format, multisample, repeat, false, texture->samples);
   if (pixels) openGLAPI->UploadTexture(texture->name, width, height, format, pixels, false);
   return texture;
 }

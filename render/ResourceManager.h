@@ -19,8 +19,9 @@ class ResourceManager {
   ResourceManager& operator=(const ResourceManager&) = delete;
 
   // Render-target attachments: no mipmaps; `pixels`, when given, is only read.
+  // A multisample texture has `samples` samples a pixel.
   Texture* CreateTexture(int32_t width, int32_t height, int32_t format, const void* pixels, bool multisample,
-                         bool repeat);
+                         bool repeat, int32_t samples = 1);
   // Document textures: mipmapped and repeating; the record keeps `pixels`.
   // Null for a format with no name.
   Texture* CreateTextureFromData(int32_t width, int32_t height, int32_t format, std::unique_ptr<uint8_t[]> pixels);

@@ -15,6 +15,8 @@ class Texture {
   int32_t pixelBytes = 0;
   uint32_t name = 0;
   bool multisample = false;
+  // Samples a pixel: 1 unless a multisample texture was made with more.
+  int32_t samples = 1;
 };
 
 // 4, 8, 8, 16 and 4 for the four colour formats and depth; 0 otherwise.

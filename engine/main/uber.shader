@@ -11,9 +11,17 @@ vec3 transformDirection(mat4 m, vec3 d) { return (vec4(d, 0.0) * m).xyz; }
 
 float luminance(vec3 color) { return dot(color, vec3(0.2126, 0.7152, 0.0722)); }
 
-// Filmic tone map (ACES fit by Narkowicz).
+// Filmic curve (ACES fit by Narkowicz).
+float toneCurve(float x) { return saturate((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14)); }
+
+// The curve on the brightest channel, the others scaled with it: each keeps
+// its share, so a bright orange stays orange. Bent channel by channel, the
+// brighter ones would flatten first and push every colour toward yellow
+// and white.
 vec3 toneMap(vec3 x) {
-  return saturate((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14));
+  x = max(x, vec3(0.0));
+  float peak = max(max(x.r, x.g), x.b);
+  return peak > 0.0 ? x * (toneCurve(peak) / peak) : vec3(0.0);
 }
 
 float hash12(vec2 p) {

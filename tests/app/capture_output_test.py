@@ -312,6 +312,55 @@ def test_supersampling_changes_the_picture_only_along_edges(folder):
           (len(away), len(changed), away[:5]))
 
 
+def write_diagonal_production(folder):
+    """The colour fields with a dark triangle over their lower right half:
+    an edge drawn by the geometry, which multisampling smooths."""
+    make_production(folder, COLOUR_FIELDS)
+    document = json.load(open(os.path.join(COLOUR_FIELDS, "demo.qmx")))
+    nodes = document["nodes"]
+    nodes += [
+        {"node": "Static Mesh", "id": 52, "name": "half", "format": 1, "vertexcount": 3,
+         "vertices": [-1, -1, 0, 1, 1, 0, 1, -1, 0], "indexcount": 3, "indices": [0, 1, 2]},
+        {"node": "Drawable", "id": 31, "name": "ink", "slots": {"Mesh": 52, "Material": 61}},
+        {"node": "Material", "id": 61, "name": "ink", "slots": {"Solid Pass": 66}},
+        {"node": "Pass", "id": 66, "name": "ink", "slots": {"Vertex shader": 67, "Fragment shader": 68,
+                                                              "Face mode": {"default": 0.5},
+                                                              "Blending": {"default": 1}}},
+        {"node": "Stub", "id": 67, "name": "ink vertex",
+         "source": ":name \"ink vertex\"\n:input vec3 aPosition\nSHADER {\n"
+                   "  gl_Position = vec4(aPosition.xy, 0.25, 1.0);\n}\n"},
+        {"node": "Stub", "id": 68, "name": "ink",
+         "source": ":name \"ink\"\n:output vec4 GBufferTargetA\nSHADER {\n"
+                   "  GBufferTargetA = vec4(0.01, 0.01, 0.01, 1.0);\n}\n"}]
+    next(node for node in nodes if node["node"] == "Scene")["slots"]["Drawables"].append(31)
+    next(node for node in nodes if node["node"] == "Graph")["slots"]["nodes"] += [52, 31, 61, 66, 67, 68]
+    json.dump(document, open(os.path.join(folder, "demo.qmx"), "w"))
+
+
+def test_msaa_smooths_the_edges_the_geometry_draws(folder):
+    """Along the triangle's edge, --msaa 4 gives levels between the ink and
+    the fields; --msaa 1 gives one or the other."""
+    work = os.path.join(folder, "msaa")
+    write_diagonal_production(work)
+    between, palette = {}, []
+    for samples in ("1", "4"):
+        code, _, log = run_player(work, "--capture", "msaa-" + samples, "--msaa", samples, "--size", "160x90",
+                                  "--fps", "2", "--from", "1", "--to", "1.5")
+        check(code == 0, "--msaa %s: exit %d\n%s" % (samples, code, log[-800:]))
+        if code != 0:
+            return
+        width, height, rows = read_png(os.path.join(work, "msaa-" + samples, "frame-000000.png"))
+        colours = [tuple(rows[y][x * 4:x * 4 + 3]) for y in range(height) for x in range(width)]
+        if not palette:
+            # The ink and the fields, each in its dithered shades: every
+            # colour the hard-edged picture holds 20 times or more.
+            palette = [c for c in set(colours) if colours.count(c) >= 20]
+        between[samples] = sum(1 for c in colours
+                               if all(max(abs(a - b) for a, b in zip(c, known)) > 24 for known in palette))
+    check(between.get("1", 1) == 0 and between.get("4", 0) >= 60,
+          "--msaa: pixels unlike the ink and every field, %s (none at 1, one a row or more at 4)" % between)
+
+
 def test_motion_blur_blurs_what_moves_only(folder):
     """A still picture is the same with motion blur; a moving one is not."""
     still = make_production(os.path.join(folder, "blur-still"), COLOUR_FIELDS)
@@ -479,7 +528,7 @@ def test_a_stop_while_a_frame_is_drawn_writes_no_part_of_it(folder):
 
 TESTS = (test_the_readme_join_keeps_every_frame_on_the_music, test_the_drops_kick_is_heard_with_its_flash, test_videos_are_bt709_and_decode_within_two_levels,
          test_crf_trades_size_for_quality, test_ffv1_holds_the_png_capture_byte_for_byte, test_supersampling_changes_the_picture_only_along_edges,
-         test_motion_blur_blurs_what_moves_only, test_standard_output_carries_only_what_was_asked,
+         test_motion_blur_blurs_what_moves_only, test_msaa_smooths_the_edges_the_geometry_draws, test_standard_output_carries_only_what_was_asked,
          test_a_stop_while_a_frame_is_drawn_writes_no_part_of_it,
          test_the_closing_line_names_the_video_as_it_was_placed, test_sizes_beyond_the_opengl_are_refused, test_a_shard_stopped_or_killed_is_finished_by_the_same_command)
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pipeline/RenderPipeline.h"
@@ -109,6 +110,50 @@ TEST(SceneRender, EmissiveObjectGlowsIntoItsNeighbours) {
   kit.SaveOutput("glow");
   EXPECT_LT(brightness[0], 12) << "without emission the background stays dark";
   EXPECT_GT(brightness[1], brightness[0] + 30) << "the glow spreads past the silhouette";
+}
+
+// Hue in degrees and saturation (0 to 1) of an RGBA pixel, as HSV has them.
+std::pair<float, float> HueAndSaturation(const std::vector<uint8_t>& pixel) {
+  const float r = pixel[0], g = pixel[1], b = pixel[2];
+  const float top = std::max({r, g, b}), bottom = std::min({r, g, b}), range = top - bottom;
+  if (range <= 0) return {0, 0};
+  float hue = top == r ? (g - b) / range : top == g ? 2 + (b - r) / range : 4 + (r - g) / range;
+  hue *= 60;
+  if (hue < 0) hue += 360;
+  return {hue, range / top};
+}
+
+// Bright glowing colours keep their hues through tone mapping: an orange
+// does not turn into the yellow beside it, nor a green into white. The
+// hue expected is the colour's own once encoded for the display.
+TEST(SceneRender, BrightColoursKeepTheirHuesThroughToneMapping) {
+  SceneKit kit(kWidth, kHeight);
+  auto* camera = kit.Camera({0, 0, 0}, 60, {0, 0, 0});
+  const Vec4 colours[] = {{1.0f, 0.2f, 0.0f, 1},   // orange
+                          {1.0f, 0.85f, 0.0f, 1},  // yellow
+                          {0.1f, 1.0f, 0.2f, 1}};  // green
+  std::vector<std::pair<float, float>> seen;
+  for (const Vec4& colour : colours) {
+    // One at a time and without highlights: only the tone mapping and the
+    // colour's own glow stand between it and the picture.
+    auto* scene = kit.Make<SceneNode>();
+    scene->camera.Connect(camera);
+    SolidMaterial* material = kit.Solid(colour, 3.0f);
+    SceneKit::SetParameter(material, "specular", 0);
+    scene->drawables.Connect(kit.Object(kit.Box({3, 3, 3}), material, {0, 0, 0}));
+    GlobalUniforms globals{};
+    kit.Target().BindGBuffer(globals);
+    openGLAPI->Clear(true, true, 0x000000);
+    scene->SetTime(0);
+    scene->Render(kit.Target(), globals);
+    renderPipeline->PostProcess(kit.Target(), globals);
+    seen.push_back(HueAndSaturation(kit.Pixel(kWidth / 2, kHeight / 2)));
+    auto encoded = [](float c) { return static_cast<uint8_t>(std::lround(255 * std::pow(c, 1 / 2.2f))); };
+    const float hue = HueAndSaturation({encoded(colour.x), encoded(colour.y), encoded(colour.z), 255}).first;
+    EXPECT_NEAR(seen.back().first, hue, 5) << "the colour " << colour.x << "," << colour.y << "," << colour.z;
+  }
+  EXPECT_GE(seen[1].first - seen[0].first, 20) << "orange at " << seen[0].first << ", yellow at " << seen[1].first;
+  EXPECT_GT(seen[2].second, 0.5f) << "the green stays green, not white";
 }
 
 // How much neighbouring pixels differ along a row: high for a sharp edge.

@@ -6,6 +6,7 @@
 :global mat4 gProjection
 :global float gPPDofFocusDistance
 :global float gPPDofBlur
+:global float gGBufferSampleCount
 
 // The largest blur radius, in pixels.
 const float kMaxRadius = 24.0;
@@ -34,7 +35,12 @@ float blurRadius(ivec2 pixel) {
 SHADER {
   ivec2 size = textureSize(gGBufferSourceA);
   ivec2 pixel = ivec2(gl_FragCoord.xy);
-  vec4 center = texelFetch(gGBufferSourceA, pixel, 0);
+  // The pixel itself from all its samples: in focus it stays anti-aliased.
+  // The taps around it blur, and one sample each serves them.
+  int samples = max(int(gGBufferSampleCount + 0.5), 1);
+  vec4 center = vec4(0.0);
+  for (int s = 0; s < samples; ++s) center += texelFetch(gGBufferSourceA, pixel, s);
+  center /= float(samples);
   float radius = blurRadius(pixel);
   vec3 sum = center.rgb;
   float count = 1.0;
