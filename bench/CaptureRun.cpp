@@ -1,8 +1,9 @@
 // Capture throughput against rendering alone: the same production frames
 // at 1280x720, drawn and finished without readback, then drawn, read back
 // and written as PNG files through the capture's own writer; then the
-// same capture supersampled twice over (drawn at 2560x1440 and filtered
-// down), against the plain capture.
+// same capture with 4 samples a pixel (the player's default) and
+// supersampled twice over (drawn at 2560x1440 and filtered down), against
+// the plain capture of one sample a pixel.
 //
 // Usage: capture_run PRODUCTION_DIR OUTPUT_DIR [FRAMES]
 #include <chrono>
@@ -29,6 +30,8 @@ constexpr int kHeight = 720;
 constexpr float kFirstBeat = 64;
 constexpr float kBeatsPerFrame = 0.25f;
 constexpr int kSupersample = 2;
+// The player's default.
+constexpr int kMsaaSamples = 4;
 constexpr const char* kRecord = "a capture by capture_run\n";
 
 template <typename Frame>
@@ -111,6 +114,15 @@ int main(int argc, char** argv) {
     writing += std::chrono::duration<double, std::milli>(written - read).count();
   });
   screen.outputFramebuffer = 0;
+  RenderTarget multisampled({kWidth, kHeight}, kMsaaSamples);
+  multisampled.outputFramebuffer = offscreen.Framebuffer();
+  DrawMovie(movie, multisampled, kFirstBeat);
+  const double withMsaa = CaptureRate(output, frames, [&](float t) {
+    CallFrameCallbacks(t);
+    DrawMovie(movie, multisampled, t);
+    return offscreen.Read();
+  });
+  multisampled.outputFramebuffer = 0;
   RenderTarget bigScreen({kWidth * kSupersample, kHeight * kSupersample});
   OffscreenOutput bigOffscreen(kWidth * kSupersample, kHeight * kSupersample);
   bigScreen.outputFramebuffer = bigOffscreen.Framebuffer();
@@ -130,6 +142,7 @@ int main(int argc, char** argv) {
       sequential, sequential / renderOnly, drawing / frames, reading / frames, writing / frames);
   std::printf("capture to PNG   %8.2f frames/s\n", capture);
   std::printf("ratio            %8.2fx (goal >= 0.85x)\n", capture / renderOnly);
+  std::printf("msaa 4           %8.2f frames/s %8.2fx of the plain capture\n", withMsaa, withMsaa / capture);
   std::printf("supersampled 2x  %8.2f frames/s %8.2fx of the plain capture\n", supersampled, supersampled / capture);
   return 0;
 }
