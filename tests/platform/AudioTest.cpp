@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -20,13 +21,25 @@ namespace fs = std::filesystem;
 constexpr int kRate = 44100;
 constexpr double kToneHz = 441.0;
 constexpr double kPi = 3.14159265358979;
+constexpr int64_t kClick = 11025;
 
 void WriteLittleEndian(std::ofstream& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// One second of a stereo sine tone as a 16-bit WAV file.
-void WriteToneWav(const fs::path& path) {
+// The left channel of what SDL's disk driver received, from the first
+// sample the device played.
+std::vector<int16_t> LeftChannelPlayed(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<int16_t> left;
+  int16_t frame[2];
+  while (in.read(reinterpret_cast<char*>(frame), sizeof frame)) left.push_back(frame[0]);
+  return left;
+}
+
+// One second of a stereo sine tone as a 16-bit WAV file, or of silence with
+// a click of 40 samples at `click`.
+void WriteToneWav(const fs::path& path, int64_t click = -1) {
   std::ofstream out(path, std::ios::binary);
   const uint32_t frames = kRate, dataBytes = frames * 4;
   out << "RIFF";
@@ -43,6 +56,7 @@ void WriteToneWav(const fs::path& path) {
   WriteLittleEndian(out, dataBytes, 4);
   for (uint32_t i = 0; i < frames; ++i) {
     auto sample = static_cast<int16_t>(16000 * std::sin(2 * kPi * kToneHz * i / kRate));
+    if (click >= 0) sample = i >= click && i < click + 40 ? 26000 : 0;
     WriteLittleEndian(out, static_cast<uint16_t>(sample), 2);
     WriteLittleEndian(out, static_cast<uint16_t>(sample), 2);
   }
@@ -57,9 +71,13 @@ class AudioOutputTest : public ::testing::Test {
     SDL_setenv("SDL_AUDIODRIVER", "disk", 1);
     SDL_setenv("SDL_DISKAUDIOFILE", (*folder_ / "out.raw").string().c_str(), 1);
     WriteToneWav(*folder_ / "tone.wav");
-    std::string command =
-        "lame --quiet -b 128 '" + (*folder_ / "tone.wav").string() + "' '" + (*folder_ / "tone.mp3").string() + "'";
-    toneMade_ = std::system(command.c_str()) == 0;
+    WriteToneWav(*folder_ / "click.wav", kClick);
+    toneMade_ = true;
+    for (const char* name : {"tone", "click"}) {
+      std::string command = "lame --quiet -b 128 '" + (*folder_ / (std::string(name) + ".wav")).string() + "' '" +
+                            (*folder_ / (std::string(name) + ".mp3")).string() + "'";
+      toneMade_ = toneMade_ && std::system(command.c_str()) == 0;
+    }
   }
   static constexpr const char* kNoTone = "lame makes the test's MP3, and it does not run here (Windows under Wine)";
   static void TearDownTestSuite() {
@@ -107,6 +125,31 @@ TEST_F(AudioOutputTest, DecodedMusicReachesTheDevice) {
   }
   EXPECT_GT(loud, kRate / 8) << "the tone arrives at its level";
   EXPECT_NEAR(crossings, kToneHz, kToneHz * 0.05) << "and at its pitch";
+}
+
+// Played in real time, an MP3 with its encoder's LAME header sounds its
+// first sample first: a click comes at its own sample, not behind the
+// encoder's delay.
+TEST_F(AudioOutputTest, AClickIsHeardAtItsOwnSample) {
+  if (!toneMade_) GTEST_SKIP() << kNoTone;
+  {
+    platform::AudioOutput audio;
+    ASSERT_TRUE(audio.Open(1, kRate));
+    auto stream = audio.CreateStreamFromFile((*folder_ / "click.mp3").wstring());
+    ASSERT_NE(stream, 0u);
+    EXPECT_TRUE(audio.Play(stream));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const uint64_t wanted = static_cast<uint64_t>(kRate) * platform::AudioOutput::kSampleBytes / 2;
+    while (audio.BytesPlayed(stream) < wanted && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    audio.Close();
+  }
+  const std::vector<int16_t> left = LeftChannelPlayed(*folder_ / "out.raw");
+  auto loud = std::find_if(left.begin(), left.end(), [](int16_t sample) { return std::abs(sample) > 13000; });
+  ASSERT_NE(loud, left.end());
+  EXPECT_NEAR(static_cast<double>(loud - left.begin()), static_cast<double>(kClick), 3.0)
+      << "samples before the click is heard";
 }
 
 TEST_F(AudioOutputTest, MissingFileGivesAnInvalidStreamThatDoesNothing) {
