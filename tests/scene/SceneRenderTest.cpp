@@ -88,6 +88,16 @@ TEST(SceneRender, SceneWithoutCameraDrawsNothing) {
   EXPECT_EQ(std::memcmp(&before, &world.globals, sizeof before), 0);
 }
 
+// The scene at beat 0 into the kit's target, post-processed as a clip is.
+void RenderWithPostProcess(SceneKit& kit, SceneNode& scene) {
+  GlobalUniforms globals{};
+  kit.Target().BindGBuffer(globals);
+  openGLAPI->Clear(true, true, 0x000000);
+  scene.SetTime(0);
+  scene.Render(kit.Target(), globals);
+  renderPipeline->PostProcess(kit.Target(), globals);
+}
+
 TEST(SceneRender, EmissiveObjectGlowsIntoItsNeighbours) {
   SceneKit kit(kWidth, kHeight);
   auto* scene = kit.Make<SceneNode>();
@@ -99,12 +109,7 @@ TEST(SceneRender, EmissiveObjectGlowsIntoItsNeighbours) {
   std::vector<int> brightness;
   for (float emissive : {0.0f, 4.0f}) {
     SceneKit::SetParameter(glowing, "emissive", emissive);
-    GlobalUniforms globals{};
-    kit.Target().BindGBuffer(globals);
-    openGLAPI->Clear(true, true, 0x000000);
-    scene->SetTime(0);
-    scene->Render(kit.Target(), globals);
-    renderPipeline->PostProcess(kit.Target(), globals);
+    RenderWithPostProcess(kit, *scene);
     brightness.push_back(Brightness(kit.Pixel(static_cast<int>(beside.x), static_cast<int>(beside.y))));
   }
   kit.SaveOutput("glow");
@@ -141,12 +146,7 @@ TEST(SceneRender, BrightColoursKeepTheirHuesThroughToneMapping) {
     SolidMaterial* material = kit.Solid(colour, 3.0f);
     SceneKit::SetParameter(material, "specular", 0);
     scene->drawables.Connect(kit.Object(kit.Box({3, 3, 3}), material, {0, 0, 0}));
-    GlobalUniforms globals{};
-    kit.Target().BindGBuffer(globals);
-    openGLAPI->Clear(true, true, 0x000000);
-    scene->SetTime(0);
-    scene->Render(kit.Target(), globals);
-    renderPipeline->PostProcess(kit.Target(), globals);
+    RenderWithPostProcess(kit, *scene);
     seen.push_back(HueAndSaturation(kit.Pixel(kWidth / 2, kHeight / 2)));
     auto encoded = [](float c) { return static_cast<uint8_t>(std::lround(255 * std::pow(c, 1 / 2.2f))); };
     const float hue = HueAndSaturation({encoded(colour.x), encoded(colour.y), encoded(colour.z), 255}).first;
