@@ -16,7 +16,6 @@ namespace platform {
 
 namespace {
 
-constexpr Uint16 kBufferFrames = 2048;
 constexpr int kChannels = 2;
 constexpr AudioOutput::Stream kTheStream = 1;
 // The sample rates music files are made at; SDL's converter fails on some
@@ -326,7 +325,7 @@ bool AudioOutput::Open(int device, int frequency) {
   want.freq = frequency;
   want.format = AUDIO_S16SYS;
   want.channels = kChannels;
-  want.samples = kBufferFrames;
+  want.samples = static_cast<Uint16>(AudioOutput::kBufferFrames);
   want.callback = &Impl::Callback;
   want.userdata = impl_.get();
   SDL_AudioSpec have{};

@@ -22,6 +22,8 @@ class AudioOutput {
  public:
   using Stream = uint32_t;                                  // 0 is an invalid stream; calls on it do nothing
   static constexpr int kSampleBytes = 2 * sizeof(int16_t);  // interleaved stereo, 16 bits
+  // The device is handed the music in buffers of this many frames.
+  static constexpr int kBufferFrames = 2048;
 
   AudioOutput();
   ~AudioOutput();

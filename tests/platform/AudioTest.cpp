@@ -38,7 +38,7 @@ std::vector<int16_t> LeftChannelPlayed(const fs::path& file) {
 }
 
 // One second of a stereo sine tone as a 16-bit WAV file, or of silence with
-// a click of 40 samples at `click`.
+// clicks of 40 samples at its start and at `click`.
 void WriteToneWav(const fs::path& path, int64_t click = -1) {
   std::ofstream out(path, std::ios::binary);
   const uint32_t frames = kRate, dataBytes = frames * 4;
@@ -56,7 +56,7 @@ void WriteToneWav(const fs::path& path, int64_t click = -1) {
   WriteLittleEndian(out, dataBytes, 4);
   for (uint32_t i = 0; i < frames; ++i) {
     auto sample = static_cast<int16_t>(16000 * std::sin(2 * kPi * kToneHz * i / kRate));
-    if (click >= 0) sample = i >= click && i < click + 40 ? 26000 : 0;
+    if (click >= 0) sample = (i < 40 || (i >= click && i < click + 40)) ? 26000 : 0;
     WriteLittleEndian(out, static_cast<uint16_t>(sample), 2);
     WriteLittleEndian(out, static_cast<uint16_t>(sample), 2);
   }
@@ -128,9 +128,10 @@ TEST_F(AudioOutputTest, DecodedMusicReachesTheDevice) {
 }
 
 // Played in real time, an MP3 with its encoder's LAME header sounds its
-// first sample first: a click comes at its own sample, not behind the
-// encoder's delay.
-TEST_F(AudioOutputTest, AClickIsHeardAtItsOwnSample) {
+// first sample first. The device plays whole buffers of silence until the
+// music starts, so its first click falls on a buffer's start, not the
+// encoder's delay after it; the second follows at its own distance.
+TEST_F(AudioOutputTest, TheFirstSampleIsHeardFirst) {
   if (!toneMade_) GTEST_SKIP() << kNoTone;
   {
     platform::AudioOutput audio;
@@ -146,10 +147,16 @@ TEST_F(AudioOutputTest, AClickIsHeardAtItsOwnSample) {
     audio.Close();
   }
   const std::vector<int16_t> left = LeftChannelPlayed(*folder_ / "out.raw");
-  auto loud = std::find_if(left.begin(), left.end(), [](int16_t sample) { return std::abs(sample) > 13000; });
-  ASSERT_NE(loud, left.end());
-  EXPECT_NEAR(static_cast<double>(loud - left.begin()), static_cast<double>(kClick), 3.0)
-      << "samples before the click is heard";
+  auto loud = [&](size_t from) {
+    auto found = std::find_if(left.begin() + static_cast<std::ptrdiff_t>(std::min(from, left.size())), left.end(),
+                              [](int16_t sample) { return std::abs(sample) > 13000; });
+    return static_cast<int64_t>(found - left.begin());
+  };
+  const int64_t first = loud(0);
+  const int64_t buffer = platform::AudioOutput::kBufferFrames;
+  const int64_t intoBuffer = first % buffer;
+  EXPECT_LE(std::min(intoBuffer, buffer - intoBuffer), 3) << "the first click at " << first;
+  EXPECT_NEAR(static_cast<double>(loud(static_cast<size_t>(first) + 1000) - first), static_cast<double>(kClick), 3.0);
 }
 
 TEST_F(AudioOutputTest, MissingFileGivesAnInvalidStreamThatDoesNothing) {
