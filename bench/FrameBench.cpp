@@ -27,12 +27,13 @@
 #include "bench/HiddenWindow.h"
 #include "core/Document.h"
 #include "core/Node.h"
+#include "document/JSONDeserializer.h"
+#include "pipeline/RenderPipeline.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
 #include "render/GlobalUniforms.h"
 #include "render/Mesh.h"
 #include "render/OpenGLAPI.h"
-#include "pipeline/RenderPipeline.h"
 #include "render/RenderTarget.h"
 #include "render/Texture.h"
 #include "scene/CameraNode.h"
@@ -41,7 +42,6 @@
 #include "scene/MeshNode.h"
 #include "scene/SceneNode.h"
 #include "shaders/Pass.h"
-#include "document/JSONDeserializer.h"
 #include "timeline/MovieNode.h"
 #include "tools/docbuilder/DocumentBuilder.h"
 #include "tools/production/Production.h"
@@ -154,7 +154,6 @@ Grid LoadGrid(int count) {
   return grid;
 }
 
-
 void EngineFrame(benchmark::State& state) {
   Grid grid = LoadGrid(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -197,16 +196,17 @@ RawPass Gather(Pass& pass, const Mesh& mesh) {
   for (const ShaderProgram::Uniform& uniform : program.uniforms) {
     for (const ShaderSource::Uniform& source : pass.GetSource()->uniforms) {
       if (source.name != uniform.name || source.globalId < 0 || source.globalId >= kGlobalUniformCount) continue;
-      raw.globals.push_back({uniform.offset, GlobalUniformTable::Get(source.globalId).offset,
-                             UniformValueBytes(source.type)});
+      raw.globals.push_back(
+          {uniform.offset, GlobalUniformTable::Get(source.globalId).offset, UniformValueBytes(source.type)});
     }
   }
   for (const ShaderProgram::Sampler& sampler : program.samplers) raw.samplerLocations.push_back(sampler.location);
   for (const ShaderProgram::Attribute& attribute : program.attributes) {
     if (attribute.usage < 0 || attribute.usage >= VertexFormat::kAttributeCount) continue;
     const VertexFormat::Element* element = mesh.format->byAttribute[attribute.usage];
-    if (element) raw.attributes.push_back({static_cast<GLuint>(attribute.location), attribute.type + 1,
-                                           static_cast<uintptr_t>(element->offset)});
+    if (element)
+      raw.attributes.push_back(
+          {static_cast<GLuint>(attribute.location), attribute.type + 1, static_cast<uintptr_t>(element->offset)});
   }
   return raw;
 }
@@ -295,7 +295,8 @@ void HandFrame(benchmark::State& state) {
   RawPass shadow = Gather(*material.GetPass(RenderStage::Shadow), mesh);
   RawPass solid = Gather(*material.GetPass(RenderStage::Solid), mesh);
   std::vector<Vec3> positions;
-  for (size_t i = 0; i < scene.drawables.GetNodeCount(); ++i) positions.push_back(scene.drawables.Get(i)->move.GetValue());
+  for (size_t i = 0; i < scene.drawables.GetNodeCount(); ++i)
+    positions.push_back(scene.drawables.Get(i)->move.GetValue());
   CameraNode& camera = *scene.camera.Get();
   GlobalUniforms frame{};
   auto drawFrame = [&] {
@@ -402,6 +403,7 @@ void ProductionFrame(benchmark::State& state) {
   FinishGpu();
   uint64_t operations = Node::OperationCount();
   uint64_t allocated = 0;
+  const OpenGLAPI::StateCalls callsBefore = openGLAPI->GetStateCalls();
   for (auto _ : state) {
     t += step;
     uint64_t before = allocations.load(std::memory_order_relaxed);
@@ -414,6 +416,11 @@ void ProductionFrame(benchmark::State& state) {
   const double frames = static_cast<double>(state.iterations());
   state.counters["operations/frame"] = static_cast<double>(Node::OperationCount() - operations) / frames;
   state.counters["allocations/frame"] = static_cast<double>(allocated) / frames;
+  // The state requests a frame makes, and those the cache let through.
+  const OpenGLAPI::StateCalls& calls = openGLAPI->GetStateCalls();
+  const auto made = static_cast<double>(calls.made - callsBefore.made);
+  state.counters["state requests/frame"] = (made + static_cast<double>(calls.skipped - callsBefore.skipped)) / frames;
+  state.counters["state calls/frame"] = made / frames;
 }
 
 // Frames vary a lot on a software renderer; longer runs steady the ratio.

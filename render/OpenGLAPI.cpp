@@ -34,15 +34,6 @@ constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
 constexpr GLuint kUniformBlockBinding = 0;
 const char* const kAttributeNames[] = {"aPosition", "aTexCoord", "aNormal", "aTangent"};
 
-// The one compare-then-call for bindings: OpenGL hears of a binding only
-// when it differs from the record, and the record follows every call.
-template <typename Bind>
-void BindIfChanged(uint32_t& record, uint32_t name, Bind bind) {
-  if (record == name) return;
-  bind(static_cast<GLuint>(name));
-  record = name;
-}
-
 bool IsKnownFormat(int32_t format) { return format >= TextureFormat::RGBA8 && format <= TextureFormat::Depth; }
 
 GLenum PrimitiveMode(int32_t primitive) {
@@ -240,6 +231,8 @@ GLuint CompileAndAttachShader(GLuint program, GLenum stage, const std::string& s
 }
 
 ShaderProgram::~ShaderProgram() {
+  // A name OpenGL hands out again must not pass for this program.
+  if (openGLAPI) openGLAPI->ForgetProgram(program, uniformBuffer);
   if (uniformBuffer) glDeleteBuffers(1, &uniformBuffer);
   if (program) glDeleteProgram(program);
   if (vertexShader) glDeleteShader(vertexShader);
@@ -290,6 +283,9 @@ void OpenGLAPI::ResetState() {
   glDepthMask(GL_TRUE);
   activeUnit = readFramebuffer = drawFramebuffer = kUnknownName;
   arrayBuffer = elementBuffer = kUnknownName;
+  currentProgram = uniformBlockBuffer = kUnknownName;
+  viewport = {-1, -1, -1, -1};
+  depthRange = {-1.0f, -1.0f};
   for (int32_t location = 0; location < kVertexAttributeLocations; ++location) {
     glDisableVertexAttribArray(static_cast<GLuint>(location));
   }
@@ -299,53 +295,40 @@ void OpenGLAPI::ResetState() {
 }
 
 void OpenGLAPI::SetDepthTest(bool enabled) {
-  if (enabled == depthTest) return;
-  if (enabled) {
-    glEnable(GL_DEPTH_TEST);
-  } else {
-    glDisable(GL_DEPTH_TEST);
-  }
-  depthTest = enabled;
+  SetIfChanged(depthTest, enabled, [](bool on) { on ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); });
 }
 
 void OpenGLAPI::SetCullMode(int32_t mode) {
-  if (mode == cullMode) return;
-  switch (mode) {
-    case CullMode::Front:
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_FRONT);
-      break;
-    case CullMode::Back:
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_BACK);
-      break;
-    case CullMode::None: glDisable(GL_CULL_FACE); break;
-    default: break;
-  }
-  cullMode = mode;
+  SetIfChanged(cullMode, mode, [](int32_t to) {
+    switch (to) {
+      case CullMode::Front:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+      case CullMode::Back:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        break;
+      case CullMode::None: glDisable(GL_CULL_FACE); break;
+      default: break;
+    }
+  });
 }
 
 void OpenGLAPI::SetBlendMode(int32_t mode) {
-  if (mode == blendMode) return;
-  if (mode == BlendMode::Off) {
-    if (blendEnabled) glDisable(GL_BLEND);
-    blendEnabled = false;
-  } else if (mode == BlendMode::Additive || mode == BlendMode::Alpha) {
-    if (!blendEnabled) glEnable(GL_BLEND);
-    blendEnabled = true;
-    if (mode == BlendMode::Additive) {
-      glBlendFunc(GL_ONE, GL_ONE);
-    } else {
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
-  }
-  blendMode = mode;
+  SetIfChanged(blendMode, mode, [this](int32_t to) {
+    const bool blend = to == BlendMode::Additive || to == BlendMode::Alpha;
+    if (to != BlendMode::Off && !blend) return;
+    SetIfChanged(blendEnabled, blend, [](bool on) { on ? glEnable(GL_BLEND) : glDisable(GL_BLEND); });
+    if (to == BlendMode::Additive) glBlendFunc(GL_ONE, GL_ONE);
+    if (to == BlendMode::Alpha) glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  });
 }
 
 void OpenGLAPI::SetClearColor(uint32_t color) {
-  if (color == clearColor) return;
-  glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f, 1.0f);
-  clearColor = color;
+  SetIfChanged(clearColor, color, [](uint32_t c) {
+    glClearColor(((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, 1.0f);
+  });
 }
 
 void OpenGLAPI::SetRenderState(const RenderState& state) {
@@ -366,17 +349,19 @@ void OpenGLAPI::ClearBuffers(bool color, bool depth) {
 // GL_FRAMEBUFFER names the read and the draw target at once, so both records
 // follow it; a bind is skipped only when both already hold the name.
 void OpenGLAPI::BindFrameBuffer(uint32_t f) {
-  if (f == readFramebuffer && f == drawFramebuffer) return;
-  glBindFramebuffer(GL_FRAMEBUFFER, f);
-  readFramebuffer = drawFramebuffer = f;
+  const std::pair<uint32_t, uint32_t> both = {f, f};
+  std::pair<uint32_t, uint32_t> records = {readFramebuffer, drawFramebuffer};
+  SetIfChanged(records, both, [](std::pair<uint32_t, uint32_t> to) { glBindFramebuffer(GL_FRAMEBUFFER, to.first); });
+  readFramebuffer = records.first;
+  drawFramebuffer = records.second;
 }
 
 void OpenGLAPI::BindReadFrameBuffer(uint32_t f) {
-  BindIfChanged(readFramebuffer, f, [](GLuint name) { glBindFramebuffer(GL_READ_FRAMEBUFFER, name); });
+  SetIfChanged(readFramebuffer, f, [](GLuint name) { glBindFramebuffer(GL_READ_FRAMEBUFFER, name); });
 }
 
 void OpenGLAPI::BindDrawFrameBuffer(uint32_t f) {
-  BindIfChanged(drawFramebuffer, f, [](GLuint name) { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, name); });
+  SetIfChanged(drawFramebuffer, f, [](GLuint name) { glBindFramebuffer(GL_DRAW_FRAMEBUFFER, name); });
 }
 
 void OpenGLAPI::BlitFrameBuffer(uint32_t source, uint32_t destination, int32_t sx0, int32_t sy0, int32_t sx1,
@@ -418,16 +403,11 @@ void OpenGLAPI::DeleteFrameBuffer(uint32_t f) {
 }
 
 void OpenGLAPI::SetActiveUnit(uint32_t unit) {
-  if (unit == activeUnit) return;
-  glActiveTexture(GL_TEXTURE0 + unit);
-  activeUnit = unit;
+  SetIfChanged(activeUnit, unit, [](uint32_t to) { glActiveTexture(GL_TEXTURE0 + to); });
 }
 
 void OpenGLAPI::BindTexture2D(uint32_t texture) {
-  uint32_t& cached = texture2D[activeUnit];
-  if (cached == texture) return;
-  glBindTexture(GL_TEXTURE_2D, texture);
-  cached = texture;
+  SetIfChanged(texture2D[activeUnit], texture, [](GLuint name) { glBindTexture(GL_TEXTURE_2D, name); });
 }
 
 uint32_t OpenGLAPI::CreateTexture(int32_t width, int32_t height, int32_t format, bool multisample, bool repeat,
@@ -504,11 +484,11 @@ void OpenGLAPI::DeleteTexture(uint32_t texture) {
 }
 
 void OpenGLAPI::BindArrayBuffer(uint32_t buffer) {
-  BindIfChanged(arrayBuffer, buffer, [](GLuint name) { glBindBuffer(GL_ARRAY_BUFFER, name); });
+  SetIfChanged(arrayBuffer, buffer, [](GLuint name) { glBindBuffer(GL_ARRAY_BUFFER, name); });
 }
 
 void OpenGLAPI::BindElementBuffer(uint32_t buffer) {
-  BindIfChanged(elementBuffer, buffer, [](GLuint name) { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name); });
+  SetIfChanged(elementBuffer, buffer, [](GLuint name) { glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name); });
 }
 
 uint32_t OpenGLAPI::CreateVertexBuffer(uint32_t bytes) {
@@ -585,28 +565,46 @@ void OpenGLAPI::Draw(uint32_t indexBuffer, int32_t count, int32_t primitive, int
 }
 
 void OpenGLAPI::UseProgram(const ShaderProgram& program, const void* uniformData) {
-  glUseProgram(program.program);
+  SetIfChanged(currentProgram, program.program, [](GLuint name) { glUseProgram(name); });
   // A program of samplers alone has no block to fill.
   if (program.uniformBlockSize <= 0) return;
-  glBindBuffer(GL_UNIFORM_BUFFER, program.uniformBuffer);
-  glBufferData(GL_UNIFORM_BUFFER, program.uniformBlockSize, uniformData, GL_DYNAMIC_DRAW);
-  glBindBufferBase(GL_UNIFORM_BUFFER, kUniformBlockBinding, program.uniformBuffer);
+  // Binding the block's buffer binds the generic target too, which the
+  // upload below writes through.
+  SetIfChanged(uniformBlockBuffer, program.uniformBuffer,
+               [](GLuint name) { glBindBufferBase(GL_UNIFORM_BUFFER, kUniformBlockBinding, name); });
+  // The values a program holds are its own state: passes that share it
+  // and draw with the same values upload them once.
+  // Compared in place: a frame's thousands of draws allocate nothing.
+  const auto* bytes = static_cast<const uint8_t*>(uniformData);
+  const auto size = static_cast<size_t>(program.uniformBlockSize);
+  std::vector<uint8_t>& uploaded = program.uploadedValues;
+  const bool same = uploaded.size() == size && std::memcmp(uploaded.data(), bytes, size) == 0;
+  CountCall(!same);
+  if (same) return;
+  uploaded.assign(bytes, bytes + size);
+  glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(size), bytes, GL_DYNAMIC_DRAW);
 }
 
 void OpenGLAPI::BindSampler(const ShaderProgram::Sampler& sampler, uint32_t texture, uint32_t unit, bool multisample) {
   if (unit >= static_cast<uint32_t>(kTextureUnits)) return;
-  SetActiveUnit(unit);
   uint32_t& cached = multisample ? texture2DMultisample[unit] : texture2D[unit];
-  if (cached != texture) {
-    glBindTexture(multisample ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, texture);
-    cached = texture;
-  }
-  glUniform1i(sampler.location, static_cast<GLint>(unit));
+  const GLenum target = multisample ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+  // The unit is made active only for a bind: the records are per unit.
+  SetIfChanged(cached, texture, [this, target, unit](GLuint name) {
+    SetActiveUnit(unit);
+    glBindTexture(target, name);
+  });
+  // Which unit a sampler reads is the program's own state.
+  SetIfChanged(sampler.unit, static_cast<int32_t>(unit),
+               [&sampler](int32_t to) { glUniform1i(sampler.location, static_cast<GLint>(to)); });
 }
 
 void OpenGLAPI::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height, float nearZ, float farZ) {
-  glViewport(x, y, width, height);
-  glDepthRange(static_cast<double>(nearZ), static_cast<double>(farZ));
+  SetIfChanged(viewport, Viewport{x, y, width, height},
+               [](const Viewport& to) { glViewport(to.x, to.y, to.width, to.height); });
+  SetIfChanged(depthRange, std::make_pair(nearZ, farZ), [](std::pair<float, float> to) {
+    glDepthRange(static_cast<double>(to.first), static_cast<double>(to.second));
+  });
 }
 
 void OpenGLAPI::Finish() { glFinish(); }
@@ -622,6 +620,11 @@ std::vector<float> OpenGLAPI::ReadDepth(int32_t x, int32_t y, int32_t width, int
   std::vector<float> depth(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0));
   glReadPixels(x, y, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
   return depth;
+}
+
+void OpenGLAPI::ForgetProgram(uint32_t program, uint32_t uniformBuffer) {
+  if (currentProgram == program) currentProgram = kUnknownName;
+  if (uniformBlockBuffer == uniformBuffer) uniformBlockBuffer = kUnknownName;
 }
 
 void OpenGLAPI::ForgetName(uint32_t name) {
@@ -778,6 +781,8 @@ std::shared_ptr<ShaderProgram> OpenGLAPI::LinkProgram(const std::string& vertexS
     glGenBuffers(1, &result->uniformBuffer);
     glBindBuffer(GL_UNIFORM_BUFFER, result->uniformBuffer);
     glBufferData(GL_UNIFORM_BUFFER, result->uniformBlockSize, nullptr, GL_DYNAMIC_DRAW);
+    // The generic binding moved, and the block's binding did not.
+    uniformBlockBuffer = kUnknownName;
   }
   return result;
 }

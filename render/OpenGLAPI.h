@@ -20,6 +20,9 @@ struct ShaderProgram {
   struct Sampler {
     std::string name;
     int32_t location;
+    // The texture unit last set for it: the program keeps it, so the
+    // state cache does too.
+    mutable int32_t unit = -1;
   };
   struct Attribute {
     std::string name;
@@ -41,6 +44,8 @@ struct ShaderProgram {
   std::vector<Sampler> samplers;
   std::vector<Attribute> attributes;
   int32_t uniformBlockSize = 0;
+  // The block's values last uploaded into uniformBuffer.
+  mutable std::vector<uint8_t> uploadedValues;
 };
 
 // Lines of a shader text that came from elsewhere: text line firstLine + i
@@ -124,6 +129,16 @@ class OpenGLAPI {
   // The most samples a pixel of a colour and depth multisample texture
   // may have here.
   int32_t GetMaxSamples() const { return maxSamples; }
+  // What the state cache let through to OpenGL and what it answered itself,
+  // as every setter counts them: an equal request makes no call.
+  struct StateCalls {
+    uint64_t made = 0;
+    uint64_t skipped = 0;
+  };
+  const StateCalls& GetStateCalls() const { return stateCalls_; }
+  // A program's GL objects are deleted: names OpenGL hands out again must
+  // not pass for them.
+  void ForgetProgram(uint32_t program, uint32_t uniformBuffer);
   // How many programs were compiled and linked so far, shared ones once.
   uint64_t ProgramsLinked() const { return programsLinked_; }
   // The largest width or height a framebuffer may have: textures,
@@ -140,6 +155,21 @@ class OpenGLAPI {
   std::vector<float> ReadDepth(int32_t x, int32_t y, int32_t width, int32_t height);
 
  private:
+  struct Viewport {
+    int32_t x, y, width, height;
+    bool operator==(const Viewport&) const = default;
+  };
+  // The one compare-then-call: OpenGL hears of a state only when it
+  // differs from the record, and the record follows every call.
+  template <typename T, typename Call>
+  void SetIfChanged(T& record, const T& value, Call call) {
+    CountCall(!(record == value));
+    if (record == value) return;
+    call(value);
+    record = value;
+  }
+  void CountCall(bool made) { ++(made ? stateCalls_.made : stateCalls_.skipped); }
+
   std::shared_ptr<ShaderProgram> LinkProgram(const std::string& vertexSource, const std::string& fragmentSource,
                                              const std::vector<SourcePart>& vertexParts,
                                              const std::vector<SourcePart>& fragmentParts);
@@ -167,6 +197,11 @@ class OpenGLAPI {
   int32_t blendMode = 0;
   bool blendEnabled = false;
   uint32_t clearColor = 0;
+  uint32_t currentProgram = kUnknownName;
+  uint32_t uniformBlockBuffer = kUnknownName;
+  Viewport viewport = {-1, -1, -1, -1};
+  std::pair<float, float> depthRange = {-1.0f, -1.0f};
+  StateCalls stateCalls_;
   int32_t maxTextureSize = 0;
   int32_t maxRenderSide = 0;
   int32_t maxSamples = 1;

@@ -1,10 +1,9 @@
-#include "render/OpenGLAPI.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "core/NodeType.h"
+#include "render/OpenGLAPI.h"
 #include "render/ResourceManager.h"
 #include "tests/support/GLCallCounter.h"
 #include "tests/support/LogCapture.h"
@@ -57,8 +56,8 @@ TEST_F(OpenGLAPICache, RenderStateAppliesOnlyWhatChanged) {
   openGLAPI->SetRenderState(state);
   GLCallCounter::Reset();
   openGLAPI->SetRenderState(state);
-  EXPECT_EQ(GLCallCounter::Count("glEnable") + GLCallCounter::Count("glDisable") +
-                GLCallCounter::Count("glCullFace") + GLCallCounter::Count("glBlendFunc"),
+  EXPECT_EQ(GLCallCounter::Count("glEnable") + GLCallCounter::Count("glDisable") + GLCallCounter::Count("glCullFace") +
+                GLCallCounter::Count("glBlendFunc"),
             0);
 }
 
@@ -240,6 +239,54 @@ TEST(OpenGLAPI, ReflectsTheUniformBlockSamplersAndAttributes) {
   EXPECT_EQ(attributes["aWeird"].usage, kUnknownAttribute);
 }
 
+// What a pass does before every draw, twice over: the second time every
+// request is one the cache answers itself, with no OpenGL call.
+TEST_F(OpenGLAPICache, ARepeatedDrawsSetUpMakesNoCall) {
+  auto program = openGLAPI->CreateShaderFromSource(kVertexShader, kFragmentShader);
+  ASSERT_TRUE(program);
+  std::vector<uint8_t> values(static_cast<size_t>(program->uniformBlockSize), 7);
+  GLCallCounter::Reset();
+  const OpenGLAPI::StateCalls before = openGLAPI->GetStateCalls();
+  auto setUp = [&] {
+    openGLAPI->SetViewport(0, 0, 64, 36, 0.0f, 1.0f);
+    openGLAPI->UseProgram(*program, values.data());
+    openGLAPI->BindSampler(program->samplers[0], 0, 0, false);
+    openGLAPI->BindSampler(program->samplers[1], 0, 1, true);
+  };
+  setUp();
+  const OpenGLAPI::StateCalls once = openGLAPI->GetStateCalls();
+  setUp();
+  const OpenGLAPI::StateCalls twice = openGLAPI->GetStateCalls();
+  for (const char* call : {"glViewport", "glDepthRange", "glUseProgram", "glBindBufferBase", "glBufferData"}) {
+    EXPECT_EQ(GLCallCounter::Count(call), 1) << call;
+  }
+  EXPECT_EQ(GLCallCounter::Count("glUniform1i"), 2) << "once for each sampler";
+  EXPECT_GT(once.made, before.made);
+  EXPECT_EQ(twice.made, once.made) << "the second time makes no call";
+  EXPECT_GT(twice.skipped, once.skipped);
+  values[0] = 8;
+  openGLAPI->UseProgram(*program, values.data());
+  EXPECT_EQ(GLCallCounter::Count("glBufferData"), 2) << "new values are uploaded";
+  EXPECT_EQ(GLCallCounter::Count("glUseProgram"), 1);
+}
+
+// A program deleted and another made in its place, perhaps under the same
+// name: the new one is made current, whatever the cache held.
+TEST_F(OpenGLAPICache, AProgramMadeAfterOneIsDeletedIsUsed) {
+  auto first = openGLAPI->CreateShaderFromSource(kVertexShader, kFragmentShader);
+  ASSERT_TRUE(first);
+  std::vector<uint8_t> values(static_cast<size_t>(first->uniformBlockSize), 0);
+  openGLAPI->UseProgram(*first, values.data());
+  first.reset();
+  auto second = openGLAPI->CreateShaderFromSource(kVertexShader, kFragmentShader);
+  ASSERT_TRUE(second);
+  GLCallCounter::Reset();
+  openGLAPI->UseProgram(*second, values.data());
+  EXPECT_EQ(GLCallCounter::Count("glUseProgram"), 1);
+  EXPECT_EQ(GLCallCounter::Count("glBindBufferBase"), 1);
+  EXPECT_EQ(GLCallCounter::Count("glBufferData"), 1);
+}
+
 TEST(OpenGLAPI, CompileAndLinkFailuresLogAndReturnNothing) {
   struct Case {
     const char* vertex;
@@ -247,8 +294,10 @@ TEST(OpenGLAPI, CompileAndLinkFailuresLogAndReturnNothing) {
     const char* message;
   };
   const char* broken = "#version 430 core\nvoid main() { nonsense; }\n";
-  for (const Case& c : {Case{broken, kFragmentShader, "[OpenGLAPI::CreateShaderFromSource():168]: Vertex shader compilation failed."},
-                        Case{kVertexShader, broken, "[OpenGLAPI::CreateShaderFromSource():176]: Fragment shader compilation failed."}}) {
+  for (const Case& c :
+       {Case{broken, kFragmentShader, "[OpenGLAPI::CreateShaderFromSource():168]: Vertex shader compilation failed."},
+        Case{kVertexShader, broken,
+             "[OpenGLAPI::CreateShaderFromSource():176]: Fragment shader compilation failed."}}) {
     LogCapture log;
     EXPECT_FALSE(openGLAPI->CreateShaderFromSource(c.vertex, c.fragment));
     EXPECT_TRUE(log.Contains(c.message)) << log.All();
@@ -264,7 +313,8 @@ TEST(OpenGLAPI, CompileAndLinkFailuresLogAndReturnNothing) {
 TEST(OpenGLAPI, VertexAttributeOfAnUnhandledTypeIsRefused) {
   LogCapture log;
   openGLAPI->EnableVertexAttribute(0, NodeType::Mat4, 0, 0);
-  EXPECT_EQ(log.Errors(), std::vector<std::string>{"[OpenGLAPI::EnableVertexAttribute():991]: Unhandled vertex attribute type"});
+  EXPECT_EQ(log.Errors(),
+            std::vector<std::string>{"[OpenGLAPI::EnableVertexAttribute():991]: Unhandled vertex attribute type"});
 }
 
 }  // namespace

@@ -106,6 +106,19 @@ TEST_F(PassTest, PassesOfTheSameStubsShareAProgramAndKeepTheirOwnValues) {
   EXPECT_EQ(Draw(blue), (std::vector<uint8_t>{0, 0, 255, 255}));
 }
 
+// A pass applied again with nothing changed asks OpenGL for nothing: no
+// program, uniform upload, texture or sampler unit reaches it a second time.
+TEST_F(PassTest, ApplyingAnUnchangedPassAgainMakesNoCall) {
+  Pass& pass = MakePass(kColorFragment);
+  Param<Vec4Slot>(fragment_, "color").DefaultNode().SetValue({1, 0, 0, 1});
+  Param<FloatSlot>(fragment_, "scale").DefaultNode().SetValue(1.0f);
+  pass.Apply(globals_);
+  const OpenGLAPI::StateCalls once = openGLAPI->GetStateCalls();
+  pass.Apply(globals_);
+  EXPECT_EQ(openGLAPI->GetStateCalls().made, once.made);
+  EXPECT_GT(openGLAPI->GetStateCalls().skipped, once.skipped);
+}
+
 TEST_F(PassTest, EditingAStubRebuildsTheProgram) {
   Pass& pass = MakePass(kColorFragment);
   Param<Vec4Slot>(fragment_, "color").DefaultNode().SetValue({1, 1, 1, 1});

@@ -28,6 +28,8 @@ WRAP_GL11(glClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, 
 WRAP_GL11(glClear, (GLbitfield mask), (mask))
 WRAP_GL11(glBindTexture, (GLenum target, GLuint texture), (target, texture))
 WRAP_GL11(glDepthMask, (GLboolean flag), (flag))
+WRAP_GL11(glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
+WRAP_GL11(glDepthRange, (GLclampd n, GLclampd f), (n, f))
 
 #define WRAP_GLEW(pointer, type, name, params, args) \
   type original_##name = nullptr;                    \
@@ -44,6 +46,11 @@ WRAP_GLEW(__glewEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC, glEna
           (index))
 WRAP_GLEW(__glewDisableVertexAttribArray, PFNGLDISABLEVERTEXATTRIBARRAYPROC, glDisableVertexAttribArray, (GLuint index),
           (index))
+WRAP_GLEW(__glewUseProgram, PFNGLUSEPROGRAMPROC, glUseProgram, (GLuint program), (program))
+WRAP_GLEW(__glewUniform1i, PFNGLUNIFORM1IPROC, glUniform1i, (GLint location, GLint value), (location, value))
+WRAP_GLEW(__glewBindBufferBase, PFNGLBINDBUFFERBASEPROC, glBindBufferBase, (GLenum t, GLuint i, GLuint b), (t, i, b))
+WRAP_GLEW(__glewBufferData, PFNGLBUFFERDATAPROC, glBufferData, (GLenum t, GLsizeiptr s, const void* d, GLenum u),
+          (t, s, d, u))
 }  // namespace
 
 namespace GLCallCounter {
@@ -60,6 +67,14 @@ void Start() {
   __glewEnableVertexAttribArray = counting_glEnableVertexAttribArray;
   original_glDisableVertexAttribArray = __glewDisableVertexAttribArray;
   __glewDisableVertexAttribArray = counting_glDisableVertexAttribArray;
+  original_glUseProgram = __glewUseProgram;
+  __glewUseProgram = counting_glUseProgram;
+  original_glUniform1i = __glewUniform1i;
+  __glewUniform1i = counting_glUniform1i;
+  original_glBindBufferBase = __glewBindBufferBase;
+  __glewBindBufferBase = counting_glBindBufferBase;
+  original_glBufferData = __glewBufferData;
+  __glewBufferData = counting_glBufferData;
 }
 
 void Reset() { Counts().clear(); }
