@@ -98,7 +98,8 @@ TEST_P(FileWatcherBurst, AFolderIsStillHeardAfterABurstOfFiles) {
   EXPECT_TRUE(Reported(root() + "sub/stub.shader")) << "after " << files << " files";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, FileWatcherBurst, ::testing::Values(100, 3000));
+INSTANTIATE_TEST_SUITE_P(Files, FileWatcherBurst, ::testing::Values(100, 3000),
+                         [](const auto& info) { return "Of" + std::to_string(info.param) + "Files"; });
 
 TEST_F(FileWatcherTest, AReplacedRootIsWatchedAgain) {
   fs::rename(root(), folder_ / "old");
