@@ -122,9 +122,9 @@ Matrix LookAt(const Vec3& eye, const Vec3& target, const Vec3& up) {
   float length = Length(s);
   s = {s.x / length, s.y / length, s.z / length};
   Vec3 row1 = Cross(s, z);
-  Matrix rotation{{s.x, s.y, s.z, 0,  //
+  Matrix rotation{{s.x, s.y, s.z, 0,           //
                    row1.x, row1.y, row1.z, 0,  //
-                   d.x, d.y, d.z, 0,  //
+                   d.x, d.y, d.z, 0,           //
                    0, 0, 0, 1}};
   return Translation(-eye) * rotation;
 }

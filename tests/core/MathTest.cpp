@@ -1,8 +1,8 @@
-#include "core/Math.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "core/Math.h"
 
 namespace {
 

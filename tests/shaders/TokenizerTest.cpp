@@ -1,9 +1,8 @@
-#include "shaders/Tokenizer.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "shaders/Tokenizer.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
@@ -47,15 +46,14 @@ TEST_P(TokenizerNumbering, SkipsBlankLinesAndCountsEveryLineBreak) {
   EXPECT_EQ(texts, GetParam().texts);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TokenizerNumbering,
-    ::testing::Values(NumberingCase{"CrLf", "a\r\n\r\n  b", {1, 3}, {"a", "  b"}},
-                      NumberingCase{"BareLf", "a\n\nb", {1, 3}, {"a", "b"}},
-                      NumberingCase{"BareCr", "a\rb", {1, 2}, {"a", "b"}},
-                      NumberingCase{"BlankLines", "\n  \t\nx  \n", {3}, {"x  "}},
-                      NumberingCase{"Empty", "", {}, {}},
-                      NumberingCase{"TrailingBlanksEndTheText", "x  ", {1}, {"x  "}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TokenizerNumbering,
+                         ::testing::Values(NumberingCase{"CrLf", "a\r\n\r\n  b", {1, 3}, {"a", "  b"}},
+                                           NumberingCase{"BareLf", "a\n\nb", {1, 3}, {"a", "b"}},
+                                           NumberingCase{"BareCr", "a\rb", {1, 2}, {"a", "b"}},
+                                           NumberingCase{"BlankLines", "\n  \t\nx  \n", {3}, {"x  "}},
+                                           NumberingCase{"Empty", "", {}, {}},
+                                           NumberingCase{"TrailingBlanksEndTheText", "x  ", {1}, {"x  "}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TokenCase {
   const char* name;
@@ -77,14 +75,15 @@ TEST_P(TokenizerTokens, SplitsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TokenizerTokens,
-    ::testing::Values(
-        TokenCase{"Statement", "x = y; // note", {0, 5, 0, 3, 1}, {"x", "=", "y", ";", "// note"}},
-        TokenCase{"Marker", "//! :name \"x\"", {2, 4, 16, 6}, {"//!", ":", "name", "\"x\""}},
-        TokenCase{"ColonInsideWord", "a:b :b", {0, 4, 0}, {"a:b", ":", "b"}},
-        TokenCase{"EscapedQuote", "\"a\\\"b\" c", {6, 0}, {"\"a\\\"b\"", "c"}},
-        TokenCase{"Keywords", "sampler2DShadow sampler2DMS vec4 choice samplers", {14, 13, 10, 35, 0},
-                  {"sampler2DShadow", "sampler2DMS", "vec4", "choice", "samplers"}},
-        TokenCase{"LoneSlash", "a/b", {0, 0, 0}, {"a", "/", "b"}}),
+    ::testing::Values(TokenCase{"Statement", "x = y; // note", {0, 5, 0, 3, 1}, {"x", "=", "y", ";", "// note"}},
+                      TokenCase{"Marker", "//! :name \"x\"", {2, 4, 16, 6}, {"//!", ":", "name", "\"x\""}},
+                      TokenCase{"ColonInsideWord", "a:b :b", {0, 4, 0}, {"a:b", ":", "b"}},
+                      TokenCase{"EscapedQuote", "\"a\\\"b\" c", {6, 0}, {"\"a\\\"b\"", "c"}},
+                      TokenCase{"Keywords",
+                                "sampler2DShadow sampler2DMS vec4 choice samplers",
+                                {14, 13, 10, 35, 0},
+                                {"sampler2DShadow", "sampler2DMS", "vec4", "choice", "samplers"}},
+                      TokenCase{"LoneSlash", "a/b", {0, 0, 0}, {"a", "/", "b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tokenizer, UnfinishedQuoteIsLoggedAndEndsAtTheLineBreak) {

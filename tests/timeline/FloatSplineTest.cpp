@@ -1,13 +1,12 @@
-#include "timeline/FloatSplineNode.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "core/FrameCallbacks.h"
+#include "tests/core/NodeProbe.h"
+#include "timeline/FloatSplineNode.h"
 #include "timeline/FloatsToVec3Node.h"
 #include "timeline/GlobalTimeNode.h"
-#include "tests/core/NodeProbe.h"
 
 namespace {
 
@@ -113,7 +112,8 @@ TEST_F(Spline, BeatSpikesDecayOverTheirLength) {
   struct Case {
     float t, value;
   };
-  for (Case c : {Case{3.0f, 2}, Case{3.25f, 1}, Case{3.5f, 0}, Case{3.75f, 0}}) EXPECT_FLOAT_EQ(At(c.t), c.value) << c.t;
+  for (Case c : {Case{3.0f, 2}, Case{3.25f, 1}, Case{3.5f, 0}, Case{3.75f, 0}})
+    EXPECT_FLOAT_EQ(At(c.t), c.value) << c.t;
   spline_.beatSpikeLength.DefaultNode().SetValue(0);
   EXPECT_EQ(At(3.0f), 0) << "a zero length switches the spikes off";
 }
