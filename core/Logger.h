@@ -87,6 +87,14 @@ class LogSubjectScope {
   const LogSubject* enclosing_;
 };
 
+// MinGW's C++ runtime formats as C99 does (%zu, %td, %lld), which the
+// compiler checks only under the GNU archetype there.
+#if defined(__MINGW32__)
+#define LOGGER_PRINTF_FORMAT(formatIndex, firstArgument) __attribute__((format(gnu_printf, formatIndex, firstArgument)))
+#else
+#define LOGGER_PRINTF_FORMAT(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
+#endif
+
 // The one process-wide logger. Messages are formatted once into fixed
 // buffers and handed to every sink; single-threaded use only.
 class Logger {
@@ -96,8 +104,7 @@ class Logger {
   static void AddSink(const LogSink& sink);
   static void RemoveSink(const LogSink& sink);
   // `format` is a narrow printf format.
-  static void Print(int32_t level, const wchar_t* prefix, const char* format, ...)
-      __attribute__((format(printf, 3, 4)));
+  static void Print(int32_t level, const wchar_t* prefix, const char* format, ...) LOGGER_PRINTF_FORMAT(3, 4);
   // `format` is wide; "%s" and "%c" take wide arguments on every platform.
   static void PrintW(int32_t level, const wchar_t* prefix, const wchar_t* format, ...);
   // How many messages were printed so far: tells whether a call logged.
