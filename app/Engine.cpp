@@ -1,5 +1,6 @@
 #include "app/Engine.h"
 
+#include <cassert>
 #include <memory>
 #include <string>
 
@@ -78,6 +79,9 @@ Engine::~Engine() {
 }
 
 Document* LoadDocumentFile(const wchar_t* path) {
+  // Nodes find the engine's services as they are made.
+  assert(openGLAPI && resourceManager && stubLibrary && renderPipeline &&
+         "start the engine (Engine::Start) before loading a document");
   const std::string* file = InternFileName(platform::ToUtf8(path));
   LogSubjectScope subject(file, nullptr);
   std::string text;

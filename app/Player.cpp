@@ -447,6 +447,8 @@ int RunPlayer(const PlayerOptions& options) {
                   options.Capturing() ? "." : "; --capture and --video work without a display.");
     return kFailure;
   }
+  // Closed as it goes, on every way out, before the window and after the
+  // engine.
   platform::AudioOutput audio;
   platform::AudioOutput::Stream music = options.Capturing() ? 0 : OpenMusic(audio);
   if (options.vsync) window->SetSwapInterval(*options.vsync ? 1 : 0);
@@ -454,14 +456,12 @@ int RunPlayer(const PlayerOptions& options) {
   {
     Engine engine;
     if (!engine.Start(kShaderFolder)) {
-      audio.Close();
       return kFailure;
     }
     // A supersampled capture draws at a multiple of the size it writes.
     const int scale = options.Capturing() ? options.supersample : 1;
     const int drawnWidth = window->Width() * scale, drawnHeight = window->Height() * scale;
     if (options.Capturing() && !CanDrawAt(drawnWidth, drawnHeight, scale)) {
-      audio.Close();
       return kRefused;
     }
     auto* screen = new RenderTarget({static_cast<float>(drawnWidth), static_cast<float>(drawnHeight)},
@@ -476,7 +476,6 @@ int RunPlayer(const PlayerOptions& options) {
                       "This OpenGL cannot make the render targets for frames of %dx%d (for want of memory, most "
                       "likely): choose a smaller --size%s.",
                       drawnWidth, drawnHeight, scale > 1 ? " or --supersample" : "");
-        audio.Close();
         return kRefused;
       }
     }
@@ -498,14 +497,12 @@ int RunPlayer(const PlayerOptions& options) {
       KeepForTheProcess(document);
       BringUpToDate(document);
       if (int signal = platform::StopRequested()) {
-        audio.Close();
         return Stopped(signal, "while loading");
       }
       LintDocument(document);
       MovieNode* movie = MovieOf(document);
       Span span;
       if (!SpanOf(options, movie ? movie->GetLength() : 0.0f, &span)) {
-        audio.Close();
         return kFailure;
       }
       float beatsPerMinute = ReadTempo(document);
@@ -523,11 +520,9 @@ int RunPlayer(const PlayerOptions& options) {
           window->SwapBuffers();
         }
         if (int signal = platform::StopRequested()) {
-          audio.Close();
           return Stopped(signal, "while warming up");
         }
         if (quit) {
-          audio.Close();
           return 0;
         }
       }
@@ -543,6 +538,5 @@ int RunPlayer(const PlayerOptions& options) {
     }
     screen->outputFramebuffer = 0;
   }
-  audio.Close();
   return exitCode;
 }

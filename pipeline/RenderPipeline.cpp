@@ -1,5 +1,6 @@
 #include "pipeline/RenderPipeline.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "render/GlobalUniforms.h"
@@ -43,6 +44,8 @@ void SetUpPostProcess(Pass& pass, const char* fragmentStub) {
 }  // namespace
 
 RenderPipeline::RenderPipeline() {
+  assert(openGLAPI && resourceManager && stubLibrary &&
+         "the render pipeline is made by Engine::Start, after the device layer, the resources and the stubs");
   SetUpPostProcess(blurHorizontal_, "postprocess/gaussianblur-horizontal");
   SetUpPostProcess(blurHorizontalFirst_, "postprocess/gaussianblur-horizontal-first");
   SetUpPostProcess(blurVertical_, "postprocess/gaussianblur-vertical");
