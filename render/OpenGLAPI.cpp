@@ -34,6 +34,17 @@ constexpr GLenum kTextureMaxAnisotropy = 0x84FE;
 constexpr GLuint kUniformBlockBinding = 0;
 const char* const kAttributeNames[] = {"aPosition", "aTexCoord", "aNormal", "aTangent"};
 
+// The floats of a vertex attribute of the type; 0 for a type no vertex holds.
+GLint ComponentCount(int32_t type) {
+  switch (type) {
+    case NodeType::Float: return 1;
+    case NodeType::Vec2: return 2;
+    case NodeType::Vec3: return 3;
+    case NodeType::Vec4: return 4;
+    default: return 0;
+  }
+}
+
 bool IsKnownFormat(int32_t format) { return format >= TextureFormat::RGBA8 && format <= TextureFormat::Depth; }
 
 GLenum PrimitiveMode(int32_t primitive) {
@@ -530,17 +541,15 @@ void OpenGLAPI::DeleteBuffer(uint32_t buffer) {
 }
 
 void OpenGLAPI::EnableVertexAttribute(int32_t location, int32_t type, uint32_t offset, int32_t stride) {
-  if (type < NodeType::Float || type > NodeType::Vec4) {
+  const GLint components = ComponentCount(type);
+  if (components == 0) {
     Logger::PrintW(LogLevel::Error, L"[OpenGLAPI::EnableVertexAttribute():991]: ", L"Unhandled vertex attribute type");
     return;
   }
   if (location < 0 || location >= kVertexAttributeLocations) return;
-  uint32_t bit = 1u << location;
-  if (!(enabledAttributes & bit)) {
-    glEnableVertexAttribArray(static_cast<GLuint>(location));
-    enabledAttributes |= bit;
-  }
-  glVertexAttribPointer(static_cast<GLuint>(location), type + 1, GL_FLOAT, GL_FALSE, stride,
+  SetIfChanged(enabledAttributes, enabledAttributes | (1u << location),
+               [location](uint32_t) { glEnableVertexAttribArray(static_cast<GLuint>(location)); });
+  glVertexAttribPointer(static_cast<GLuint>(location), components, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
 }
 
@@ -548,10 +557,8 @@ void OpenGLAPI::EnableVertexAttribute(int32_t location, int32_t type, uint32_t o
 // expect for an attribute a mesh does not carry.
 void OpenGLAPI::DisableVertexAttribute(int32_t location) {
   if (location < 0 || location >= kVertexAttributeLocations) return;
-  uint32_t bit = 1u << location;
-  if (!(enabledAttributes & bit)) return;
-  glDisableVertexAttribArray(static_cast<GLuint>(location));
-  enabledAttributes &= ~bit;
+  SetIfChanged(enabledAttributes, enabledAttributes & ~(1u << location),
+               [location](uint32_t) { glDisableVertexAttribArray(static_cast<GLuint>(location)); });
 }
 
 void OpenGLAPI::Draw(uint32_t indexBuffer, int32_t count, int32_t primitive, int32_t instances) {
