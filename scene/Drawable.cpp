@@ -52,7 +52,7 @@ Drawable::Drawable()
       children(this, kChildren, true),
       move(this, kMove, true, -kMoveRange, kMoveRange),
       rotate(this, kRotate, true, -kPi, kPi),
-      scale(this, kScale, true, kUnitMinimum, kUnitMaximum),
+      log2Scale(this, kScale, true, kUnitMinimum, kUnitMaximum),
       instances(this, kInstances, true, kUnitMinimum, kUnitMaximum) {
   instances.DefaultNode().SetValue(kDefaultInstances);
 }
@@ -89,7 +89,7 @@ bool Drawable::TakeDraw() {
   return false;
 }
 
-void Drawable::Draw(const GlobalUniforms& globals, int32_t stage, int32_t primitive) {
+void Drawable::Draw(const GlobalUniforms& globals, RenderStage stage, int32_t primitive) {
   if (!TakeDraw()) return;
   GlobalUniforms local = globals;
   Material* materialNode = material.Get();
@@ -100,7 +100,7 @@ void Drawable::Draw(const GlobalUniforms& globals, int32_t stage, int32_t primit
   if (!IsZero(m)) world = world * Translation(m);
   Vec3 r = rotate.GetValue();
   if (!IsZero(r)) world = world * QuaternionToMatrix(EulerToQuaternion(r.x, r.y, r.z));
-  float s = scale.GetValue();
+  float s = log2Scale.GetValue();
   if (s != 0) {
     float k = powf(2.0f, s);
     world = world * Scale({k, k, k});

@@ -3,6 +3,7 @@
 #include "core/Node.h"
 #include "core/Slot.h"
 #include "core/ValueSlot.h"
+#include "scene/Material.h"
 
 class Material;
 class MeshNode;
@@ -19,13 +20,15 @@ class Drawable : public Node {
   TypedSlot<NodeType::Drawable, Drawable> children;
   Vec3Slot move;
   Vec3Slot rotate;
-  FloatSlot scale;
+  // "Scale": the size as a power of two, so 0 keeps it, 1 doubles it and
+  // -1 halves it.
+  FloatSlot log2Scale;
   FloatSlot instances;
 
   // `globals` is read and copied; the copy is what the children inherit.
   // Counts the drawables it draws, children and theirs included, and
   // draws none past 65,536, or once a stop is asked.
-  void Draw(const GlobalUniforms& globals, int32_t stage, int32_t primitive);
+  void Draw(const GlobalUniforms& globals, RenderStage stage, int32_t primitive);
   void HandleMessage(const NodeMessage& message) override;
 
   // "Instances" as a draw call's count: truncated, never negative.

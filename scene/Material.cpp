@@ -33,7 +33,7 @@ Node* LibraryText(const char* name) {
 Material::Material()
     : Node(NodeType::Material), solidPass(this, kSolidPass, false), shadowPass(this, kShadowPass, false) {}
 
-Pass* Material::GetPass(int32_t stage) const {
+Pass* Material::GetPass(RenderStage stage) const {
   if (stage == RenderStage::Shadow) return shadowPass.Get();
   if (stage == RenderStage::Solid) return solidPass.Get();
   return nullptr;

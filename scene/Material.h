@@ -5,9 +5,9 @@
 
 class Pass;
 
-namespace RenderStage {
-enum : int32_t { Shadow = 0, Solid = 1 };
-}
+// A type of its own, so that a stage and a primitive type cannot change
+// places in a call.
+enum class RenderStage : int32_t { Shadow = 0, Solid = 1 };
 
 // Which pass a drawable draws with in each stage.
 class Material : public Node {
@@ -17,6 +17,6 @@ class Material : public Node {
   TypedSlot<NodeType::Pass, Pass> solidPass;
   TypedSlot<NodeType::Pass, Pass> shadowPass;
 
-  Pass* GetPass(int32_t stage) const;
+  Pass* GetPass(RenderStage stage) const;
   void HandleMessage(const NodeMessage& message) override;
 };

@@ -36,7 +36,7 @@ SceneNode::SceneNode()
     : Node(NodeType::Scene),
       drawables(this, kDrawables, true),
       camera(this, kCamera, false),
-      shadowMapSize(this, kShadowMapSize, true, 0, 100),
+      shadowHalfExtent(this, kShadowMapSize, true, 0, 100),
       skylightDirection(this, kSkylightDirection, true, 0, 1),
       skylightColor(this, kSkylightColor, true, 0, 1),
       ambientFactor(this, kAmbientFactor, true, 0, 1),
@@ -46,7 +46,7 @@ SceneNode::SceneNode()
       dofFocusDistance(this, kDofFocusDistance, true, 0, 100),
       dofBlur(this, kDofBlur, true, 0, 30),
       sceneTimes(NodeType::Float, this, nullptr, true, false, false) {
-  shadowMapSize.DefaultNode().SetValue({30, 30, 50});
+  shadowHalfExtent.DefaultNode().SetValue({30, 30, 50});
   skylightDirection.DefaultNode().SetValue({0.5f, 0.5f, 0.5f});
   skylightColor.DefaultNode().SetValue({1, 1, 1});
   ambientFactor.DefaultNode().SetValue(0.2f);
@@ -80,7 +80,7 @@ void SceneNode::Render(RenderTarget& target, GlobalUniforms& globals) {
   if (!viewer) return;
   target.BindShadowMap(globals);
   openGLAPI->Clear(true, true, kShadowClearColor);
-  Vec3 box = shadowMapSize.GetValue();
+  Vec3 box = shadowHalfExtent.GetValue();
   Vec3 d = Normalize(skylightDirection.GetValue());
   globals.gCamera = LookAt(-d, kOrigin, kUp) * Translation(-viewer->GetTarget());
   globals.gProjection = Ortho(-box.x, -box.y, box.x, box.y, -box.z, box.z);

@@ -18,7 +18,10 @@ class SceneNode : public Node {
 
   TypedSlot<NodeType::Drawable, Drawable> drawables;
   TypedSlot<NodeType::Camera, CameraNode> camera;
-  Vec3Slot shadowMapSize;
+  // "Shadow map size": half the width, height and depth of the box around
+  // the camera's target that the skylight's shadow map covers, in world
+  // units (not texels: the map is RenderTarget::kShadowMapSize a side).
+  Vec3Slot shadowHalfExtent;
   Vec3Slot skylightDirection;
   Vec3Slot skylightColor;
   FloatSlot ambientFactor;

@@ -307,8 +307,8 @@ TEST(SceneRender, MaterialsAnswerWithTheirStagePass) {
   Material& material = solid->GetMaterial();
   EXPECT_EQ(material.GetPass(RenderStage::Shadow), &renderPipeline->GetShadowPass());
   EXPECT_EQ(material.GetPass(RenderStage::Solid), &solid->GetPass());
-  EXPECT_EQ(material.GetPass(2), nullptr);
-  EXPECT_EQ(material.GetPass(-1), nullptr);
+  EXPECT_EQ(material.GetPass(static_cast<RenderStage>(2)), nullptr);
+  EXPECT_EQ(material.GetPass(static_cast<RenderStage>(-1)), nullptr);
   std::vector<std::string> names;
   for (Slot* slot : solid->GetInputSlots()) names.push_back(*slot->GetName());
   EXPECT_EQ(names, (std::vector<std::string>{"baseColor", "baseTexture", "textureScale", "emissive", "specular"}));
