@@ -103,8 +103,9 @@ std::unique_ptr<StubMetadata> StubAnalyzer::FromText(const std::string& text) {
     return nullptr;
   }
   StubAnalyzer analyzer;
+  int quoteProblems = 0;
   {
-    std::vector<std::unique_ptr<TokenLine>> lines = Shaders::Tokenize(text.c_str());
+    std::vector<std::unique_ptr<TokenLine>> lines = Shaders::Tokenize(text.c_str(), &quoteProblems);
     for (const auto& line : lines) {
       analyzer.lineNumber_ = line->number;
       if (line->tokens.front().type == TokenType::Colon) {
@@ -142,6 +143,7 @@ std::unique_ptr<StubMetadata> StubAnalyzer::FromText(const std::string& text) {
   metadata->globals = std::move(analyzer.globals_);
   metadata->inputs = std::move(analyzer.inputs_);
   metadata->outputs = std::move(analyzer.outputs_);
+  metadata->reportedProblems = analyzer.problems_ > 0 || quoteProblems > 0;
   return metadata;
 }
 

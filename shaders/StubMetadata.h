@@ -36,4 +36,7 @@ struct StubMetadata {
   std::vector<std::unique_ptr<Global>> globals;
   std::vector<std::unique_ptr<Variable>> inputs;
   std::vector<std::unique_ptr<Variable>> outputs;
+  // Whether analysing it reported a problem, which a text that is analysed
+  // again reports again.
+  bool reportedProblems = false;
 };

@@ -33,9 +33,8 @@ std::shared_ptr<const StubMetadata> Analyse(const std::string& text) {
   if (found != cache->end()) {
     if (std::shared_ptr<const StubMetadata> shared = found->second.lock()) return shared;
   }
-  uint64_t messages = Logger::MessageCount();
   std::shared_ptr<const StubMetadata> analysed = StubAnalyzer::FromText(text);
-  if (!analysed || Logger::MessageCount() != messages) return analysed;
+  if (!analysed || analysed->reportedProblems) return analysed;
   if (cache->size() >= nextSweep) {
     std::erase_if(*cache, [](const auto& entry) { return entry.second.expired(); });
     nextSweep = std::max(kFirstSweep, 2 * cache->size());

@@ -112,7 +112,7 @@ Token GetNextToken(const char* position, int32_t line) {
   return MakeToken(LookUpKeyword(position, 1), position, 1);
 }
 
-std::vector<std::unique_ptr<TokenLine>> Tokenize(const char* text) {
+std::vector<std::unique_ptr<TokenLine>> Tokenize(const char* text, int* problemsReported) {
   int problems = 0;
   problemsSeen = &problems;
   std::vector<std::unique_ptr<TokenLine>> lines;
@@ -150,6 +150,7 @@ std::vector<std::unique_ptr<TokenLine>> Tokenize(const char* text) {
     lines.push_back(std::move(current));
   }
   problemsSeen = nullptr;
+  if (problemsReported) *problemsReported += problems;
   if (problems > kMaxProblemsListed) {
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"Shaders::Tokenize"), "%d more unfinished quotemarks are not listed.",
                   problems - kMaxProblemsListed);

@@ -65,8 +65,9 @@ struct TokenLine {
   Token text;  // the whole line, leading and trailing blanks included
 };
 
-// Lines are numbered from 1; every CR, LF or CR LF ends a line.
-std::vector<std::unique_ptr<TokenLine>> Tokenize(const char* text);
+// Lines are numbered from 1; every CR, LF or CR LF ends a line. The
+// problems it reported (unfinished quotes) are counted into `problems`.
+std::vector<std::unique_ptr<TokenLine>> Tokenize(const char* text, int* problems = nullptr);
 Token GetNextToken(const char* position, int32_t line);
 Token GetNextQuote(const char* position, int32_t line);
 

@@ -78,12 +78,15 @@ TEST_F(StubNodeTest, StubsOfOneTextShareItsAnalysisButEachReportsItsProblems) {
   FloatNode value;
   Param<FloatSlot>(first, "a").Connect(&value);
   EXPECT_TRUE(Param<FloatSlot>(second, "a").IsDefault()) << "the slots stay each stub's own";
-  const char* withProblem = ":name \"p\"\n:param float\nSHADER {}\n";
-  for (int i = 0; i < 2; ++i) {
-    LogCapture log;
-    StubNode* stub = MakeStub(withProblem);
-    EXPECT_NE(stub->GetMetadata(), nullptr);
-    EXPECT_EQ(log.Errors().size(), 1u) << "analysis " << i << "\n" << log.All();
+  // A metadata line the analyser cannot read, and a quote the tokenizer
+  // finds unfinished.
+  for (const char* withProblem : {":name \"p\"\n:param float\nSHADER {}\n", ":name \"q\"\nSHADER { \"x; }\n"}) {
+    for (int i = 0; i < 2; ++i) {
+      LogCapture log;
+      StubNode* stub = MakeStub(withProblem);
+      EXPECT_NE(stub->GetMetadata(), nullptr);
+      EXPECT_EQ(log.Errors().size(), 1u) << "analysis " << i << " of " << withProblem << "\n" << log.All();
+    }
   }
 }
 
