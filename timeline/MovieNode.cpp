@@ -20,8 +20,13 @@ const SlotName kClearDepthBuffer = MakeSlotName("Clear depth buffer");
 const SlotName kCopyToSecondaryBuffer = MakeSlotName("Copy to secondary buffer");
 const SlotName kAfterPostprocess = MakeSlotName("After postprocess");
 const SlotName kClips = MakeSlotName("clips");
+// Switches, 0 or 1.
 constexpr float kFlagMinimum = 0.0f;
 constexpr float kFlagMaximum = 1.0f;
+// The range an editor's slider offers for a clip's place; the values go
+// past it as the movie needs, in beats and tracks.
+constexpr float kPlaceSliderMinimum = 0.0f;
+constexpr float kPlaceSliderMaximum = 1.0f;
 constexpr float kFlagSet = 0.5f;
 constexpr uint32_t kBlack = 0x000000;
 
@@ -47,9 +52,9 @@ bool StartsEarlier(ClipNode* a, ClipNode* b) {
 ClipNode::ClipNode()
     : Node(NodeType::Clip),
       scene(this, kScene, false),
-      startTime(this, kStartTime, true, kFlagMinimum, kFlagMaximum),
-      clipLength(this, kClipLength, true, kFlagMinimum, kFlagMaximum),
-      track(this, kTrack, true, kFlagMinimum, kFlagMaximum),
+      startTime(this, kStartTime, true, kPlaceSliderMinimum, kPlaceSliderMaximum),
+      clipLength(this, kClipLength, true, kPlaceSliderMinimum, kPlaceSliderMaximum),
+      track(this, kTrack, true, kPlaceSliderMinimum, kPlaceSliderMaximum),
       clearColorBuffer(this, kClearColorBuffer, true, kFlagMinimum, kFlagMaximum),
       clearDepthBuffer(this, kClearDepthBuffer, true, kFlagMinimum, kFlagMaximum),
       copyToSecondaryBuffer(this, kCopyToSecondaryBuffer, true, kFlagMinimum, kFlagMaximum),
