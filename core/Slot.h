@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ SlotName MakeSlotName(const char* name);
 class Slot {
  public:
   Slot(int32_t acceptedType, Node* owner, SlotName name, bool multi, bool input, bool dependency);
+  // A slot that only hears of one node for its owner: unnamed, not one of
+  // the owner's inputs and not a dependency of its update.
+  static std::unique_ptr<Slot> Listener(int32_t acceptedType, Node* owner) {
+    return std::make_unique<Slot>(acceptedType, owner, nullptr, false, false, false);
+  }
   virtual ~Slot();
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;

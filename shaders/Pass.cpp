@@ -114,7 +114,7 @@ void Pass::Operate() {
   // its nodes, and a node that goes leaves its slot empty.
   auto listen = [this](Node* node) -> const Slot* {
     if (!node) return nullptr;
-    valueListeners_.push_back(std::make_unique<Slot>(node->GetType(), this, nullptr, false, false, false));
+    valueListeners_.push_back(Slot::Listener(node->GetType(), this));
     valueListeners_.back()->Connect(node);
     return valueListeners_.back().get();
   };

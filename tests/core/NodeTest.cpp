@@ -93,8 +93,7 @@ TEST(MessageQueue, ManyWaitingMessagesAreEachDeliveredOnceInPostOrder) {
   constexpr int kSlots = 3000;
   NodeProbe target;
   std::vector<std::unique_ptr<Slot>> slots;
-  for (int i = 0; i < kSlots; ++i)
-    slots.push_back(std::make_unique<Slot>(NodeType::Any, &target, nullptr, false, false, false));
+  for (int i = 0; i < kSlots; ++i) slots.push_back(Slot::Listener(NodeType::Any, &target));
   std::vector<Slot*> delivered;
   target.onMessage = [&](const NodeMessage& m) { delivered.push_back(m.slot); };
   {
