@@ -180,6 +180,8 @@ class OpenGLAPI {
   void BindDrawFrameBuffer(uint32_t framebuffer);
   void BindArrayBuffer(uint32_t buffer);
   void BindElementBuffer(uint32_t buffer);
+  // A vertex (GL_ARRAY_BUFFER) or index buffer of `bytes`, left bound.
+  uint32_t CreateBuffer(uint32_t target, uint32_t bytes);
   void BindTexture2D(uint32_t texture);
   void SetActiveUnit(uint32_t unit);
   void ForgetName(uint32_t name);

@@ -139,19 +139,19 @@ void OpenGLAPI::DeleteTexture(uint32_t texture) {
   ForgetName(texture);
 }
 
-uint32_t OpenGLAPI::CreateVertexBuffer(uint32_t bytes) {
-  GLuint name = 0;
-  glGenBuffers(1, &name);
-  BindArrayBuffer(name);
-  glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
-  return name;
-}
+uint32_t OpenGLAPI::CreateVertexBuffer(uint32_t bytes) { return CreateBuffer(GL_ARRAY_BUFFER, bytes); }
 
-uint32_t OpenGLAPI::CreateIndexBuffer(uint32_t bytes) {
+uint32_t OpenGLAPI::CreateIndexBuffer(uint32_t bytes) { return CreateBuffer(GL_ELEMENT_ARRAY_BUFFER, bytes); }
+
+uint32_t OpenGLAPI::CreateBuffer(uint32_t target, uint32_t bytes) {
   GLuint name = 0;
   glGenBuffers(1, &name);
-  BindElementBuffer(name);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, bytes, nullptr, GL_STATIC_DRAW);
+  if (target == GL_ARRAY_BUFFER) {
+    BindArrayBuffer(name);
+  } else {
+    BindElementBuffer(name);
+  }
+  glBufferData(target, bytes, nullptr, GL_STATIC_DRAW);
   return name;
 }
 

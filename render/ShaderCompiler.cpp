@@ -162,35 +162,43 @@ void ReflectUniformBlock(GLuint program, ShaderProgram& result) {
   }
 }
 
-void ReflectSamplers(GLuint program, ShaderProgram& result) {
+struct ActiveVariable {
+  std::string name;
+  GLenum type;
+};
+
+// The active uniforms or attributes of a program, by name and type:
+// `getActive` is glGetActiveUniform or glGetActiveAttrib.
+template <typename GetActive>
+std::vector<ActiveVariable> ActiveVariables(GLuint program, GLenum countQuery, GLenum lengthQuery,
+                                            GetActive getActive) {
   GLint count = 0, maxLength = 0;
-  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-  glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+  glGetProgramiv(program, countQuery, &count);
+  glGetProgramiv(program, lengthQuery, &maxLength);
   std::string buffer(static_cast<size_t>(std::max(maxLength, 1)), '\0');
+  std::vector<ActiveVariable> variables;
   for (GLint i = 0; i < count; ++i) {
     GLsizei length = 0;
     GLint size = 0;
     GLenum type = 0;
-    glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &length, &size, &type,
-                       buffer.data());
+    getActive(program, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &length, &size, &type,
+              buffer.data());
+    variables.push_back({std::string(buffer.data(), static_cast<size_t>(std::max(length, 0))), type});
+  }
+  return variables;
+}
+
+void ReflectSamplers(GLuint program, ShaderProgram& result) {
+  for (const auto& [name, type] :
+       ActiveVariables(program, GL_ACTIVE_UNIFORMS, GL_ACTIVE_UNIFORM_MAX_LENGTH, glGetActiveUniform)) {
     if (type != GL_SAMPLER_2D && type != GL_SAMPLER_2D_SHADOW && type != GL_SAMPLER_2D_MULTISAMPLE) continue;
-    std::string name(buffer.data(), static_cast<size_t>(std::max(length, 0)));
     result.samplers.push_back({name, glGetUniformLocation(program, name.c_str())});
   }
 }
 
 void ReflectAttributes(GLuint program, ShaderProgram& result) {
-  GLint count = 0, maxLength = 0;
-  glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
-  glGetProgramiv(program, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength);
-  std::string buffer(static_cast<size_t>(std::max(maxLength, 1)), '\0');
-  for (GLint i = 0; i < count; ++i) {
-    GLsizei length = 0;
-    GLint size = 0;
-    GLenum type = 0;
-    glGetActiveAttrib(program, static_cast<GLuint>(i), static_cast<GLsizei>(buffer.size()), &length, &size, &type,
-                      buffer.data());
-    std::string name(buffer.data(), static_cast<size_t>(std::max(length, 0)));
+  for (const auto& [name, type] :
+       ActiveVariables(program, GL_ACTIVE_ATTRIBUTES, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, glGetActiveAttrib)) {
     GLint location = glGetAttribLocation(program, name.c_str());
     if (location < 0) continue;
     int32_t usage = AttributeUsage(name);
