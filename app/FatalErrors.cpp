@@ -29,11 +29,11 @@ std::string FatalErrors::Text(const std::string& productionFolder) const {
     text += "... and " + std::to_string(errors_.size() - kShownErrors) + " more.\n";
   }
   if (errors_.empty()) text += "(no error was logged)\n";
-  return text + "\nThe production was looked for in " + productionFolder + ".";
+  if (productionFolder.empty()) return text;
+  return text + "\nThe production's folder is " + productionFolder + ".";
 }
 
-void FatalErrors::ShowIfUnseen(bool capturing, bool hasStandardError, const std::string& productionFolder,
-                               const Show& show) const {
-  if (capturing || hasStandardError) return;
+void FatalErrors::ShowIfUnseen(bool hasStandardError, const std::string& productionFolder, const Show& show) const {
+  if (hasStandardError) return;
   show(kTitle, Text(productionFolder));
 }

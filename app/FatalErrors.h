@@ -21,11 +21,12 @@ class FatalErrors {
 
   // An error said before the log was listened to.
   void Add(const std::string& error);
-  // The first few errors, without the log prefix, then the folder.
+  // The first few errors, without the log prefix, then the folder the
+  // production was played from, when there was one.
   std::string Text(const std::string& productionFolder) const;
   // Shows the errors where nothing else would show them: not when standard
-  // error reaches someone, and never for a capture, which a batch job runs.
-  void ShowIfUnseen(bool capturing, bool hasStandardError, const std::string& productionFolder, const Show& show) const;
+  // error reaches someone (a console, or a batch job's log).
+  void ShowIfUnseen(bool hasStandardError, const std::string& productionFolder, const Show& show) const;
 
  private:
   static void OnLog(FatalErrors* self, LogRecord record);

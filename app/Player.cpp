@@ -15,6 +15,7 @@
 #include "app/capture/FrameSink.h"
 #include "app/check/DocumentLint.h"
 #include "app/dev/DevSession.h"
+#include "app/dev/StatusOverlay.h"
 #include "core/Document.h"
 #include "core/Logger.h"
 #include "platform/Audio.h"
@@ -30,8 +31,6 @@
 
 namespace {
 
-constexpr int kAudioDevice = 1;
-constexpr int kSampleRate = 44100;
 constexpr const wchar_t* kLoadingDocument = L"loading.qmx";
 constexpr const wchar_t* kMainDocument = L"demo.qmx";
 constexpr const wchar_t* kShaderFolder = L"engine/main/";
@@ -46,28 +45,6 @@ constexpr int kRefused = 2;
 constexpr int kIdleWaitMs = 100;
 
 void DebugOutputSink(void*, LogRecord record) { platform::WriteDebugOutput(WithSubject(record).c_str()); }
-
-platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio) {
-  std::vector<platform::AudioDevice> devices = platform::AudioOutput::ListDevices();
-  for (size_t i = 0; i < devices.size(); ++i) {
-    if (devices[i].enabled) {
-      Logger::Print(LogLevel::Info, L"[WinMain():100]: ", "dev %d: %s\n", static_cast<int>(i + 1),
-                    devices[i].name.c_str());
-    }
-  }
-  if (!audio.Open(kAudioDevice, kSampleRate)) {
-    Logger::Print(LogLevel::Error, L"[WinMain():103]: ", "Can't initialize audio output");
-    return 0;
-  }
-  std::string reason;
-  const std::string file = MusicFileName();
-  platform::AudioOutput::Stream music = audio.CreateStreamFromFile(platform::PathFromUtf8(file).wstring(), &reason);
-  if (!music) {
-    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"OpenMusic"), "%s: %s; playing without music.", file.c_str(),
-                  reason.c_str());
-  }
-  return music;
-}
 
 // The music file for a video, or empty (with a warning) when it cannot be
 // decoded: better a silent video than one that fails after every frame.
@@ -139,9 +116,36 @@ bool SpanOf(const PlayerOptions& options, float movieLength, Span* span) {
   return true;
 }
 
+// What the audience should know (no sound, say), in the corner for the
+// first seconds of the show.
+class StartNotices {
+ public:
+  static constexpr uint32_t kShownMs = 6000;
+
+  explicit StartNotices(const std::vector<std::string>& notices) {
+    if (notices.empty()) return;
+    overlay_ = std::make_unique<StatusOverlay>();
+    overlay_->SetLines(notices, std::vector<bool>(notices.size(), false));
+  }
+
+  void Draw(RenderTarget& screen, uint32_t playedMs) {
+    if (!overlay_) return;
+    if (playedMs >= kShownMs) {
+      overlay_.reset();
+      return;
+    }
+    overlay_->Draw(screen);
+  }
+
+ private:
+  std::unique_ptr<StatusOverlay> overlay_;
+};
+
 void Play(platform::Window& window, RenderTarget& screen, MovieNode* movie, float tempoFactor, Span span, bool loop,
-          platform::AudioOutput& audio, platform::AudioOutput::Stream music) {
+          platform::AudioOutput& audio, platform::AudioOutput::Stream music, const std::vector<std::string>& notices) {
   const double musicStart = tempoFactor > 0 ? span.from / tempoFactor : 0.0;
+  StartNotices shown(notices);
+  const uint32_t firstStart = platform::Milliseconds();
   bool running = true;
   while (running) {
     audio.SetPosition(music, audio.SecondsToBytes(music, musicStart));
@@ -156,6 +160,7 @@ void Play(platform::Window& window, RenderTarget& screen, MovieNode* movie, floa
       if (BeatClock::HasEnded(t, span.to)) break;
       CallFrameCallbacks(t);
       DrawMovie(movie, screen, t);
+      shown.Draw(screen, platform::Milliseconds() - firstStart);
       window.SwapBuffers();
     }
     running = running && loop;
@@ -185,9 +190,8 @@ std::string CaptureRecord(const PlayerOptions& options, int width, int height, S
 // The frames a run has yet to write, and how to have them written.
 void SayWhatIsLeft(int64_t next, int64_t last) {
   if (next > last) return;
-  std::fprintf(stderr,
-               "capture: frames %lld to %lld are still to write: the same command writes them, keeping the frames "
-               "already written (or --frames %lld:%lld)\n",
+  platform::SayLine("capture: frames %lld to %lld are still to write: the same command writes them, keeping the frames "
+               "already written (or --frames %lld:%lld)",
                static_cast<long long>(next), static_cast<long long>(last), static_cast<long long>(next),
                static_cast<long long>(last));
 }
@@ -195,10 +199,10 @@ void SayWhatIsLeft(int64_t next, int64_t last) {
 void SayTheVideoIsUnfinished(const std::string& file) {
   std::error_code code;
   if (std::filesystem::exists(platform::PathFromUtf8(file), code)) {
-    std::fprintf(stderr, "capture: the video was not finished, and %s is as it was; the same command writes it\n",
+    platform::SayLine("capture: the video was not finished, and %s is as it was; the same command writes it",
                  file.c_str());
   } else {
-    std::fprintf(stderr, "capture: the video was not finished, so there is no %s; the same command writes it\n",
+    platform::SayLine("capture: the video was not finished, so there is no %s; the same command writes it",
                  file.c_str());
   }
 }
@@ -217,12 +221,12 @@ int StopCapture(const PlayerOptions& options, FrameWriter& writer, const std::ve
                 int64_t first, int64_t last, int signal) {
   const int64_t written = writer.Stop();
   const char* name = platform::StopSignalName(signal);
-  std::fprintf(stderr, "capture: stopped by %s\n", name);
+  platform::SayLine("capture: stopped by %s", name);
   if (!options.videoFile.empty()) SayTheVideoIsUnfinished(options.videoFile);
   if (!options.captureFolder.empty()) {
     const int64_t left = FirstFrameLeft(submitted, written, next);
     if (left > first) {
-      std::fprintf(stderr, "capture: frames %lld to %lld are in %s\n", static_cast<long long>(first),
+      platform::SayLine("capture: frames %lld to %lld are in %s", static_cast<long long>(first),
                    static_cast<long long>(left - 1), options.captureFolder.c_str());
     }
     SayWhatIsLeft(left, last);
@@ -292,15 +296,14 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
     return kFailure;
   }
   if (options.frameCount) {
-    std::printf("%lld\n", static_cast<long long>(wholeFrames));
+    platform::WriteStandardOutput(std::to_string(wholeFrames) + "\n");
     return 0;
   }
   int64_t first = 0, last = wholeFrames - 1;
   if (options.frames) {
     // A batch of shards is sized before anyone knows the exact count.
     if (options.frames->first >= wholeFrames) {
-      std::fprintf(stderr,
-                   "capture: --frames starts at frame %lld, past the capture's last, frame %lld: nothing to write\n",
+      platform::SayLine("capture: --frames starts at frame %lld, past the capture's last, frame %lld: nothing to write",
                    static_cast<long long>(options.frames->first), static_cast<long long>(wholeFrames - 1));
       return 0;
     }
@@ -361,7 +364,7 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
     if (elapsed - lastReport >= kProgressInterval || done == frames) {
       lastReport = elapsed;
       double rate = static_cast<double>(submitted.size()) / std::max(elapsed, 1e-6);
-      std::fprintf(stderr, "capture: frame %lld of %lld, %.1f frames per second, %.0f s left\n",
+      platform::SayLine("capture: frame %lld of %lld, %.1f frames per second, %.0f s left",
                    static_cast<long long>(done), static_cast<long long>(frames), rate, (frames - done) / rate);
     }
   }
@@ -371,7 +374,7 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
   for (const auto& sink : writer.Sinks()) places += " to " + sink->Where();
   const int64_t kept = frames - static_cast<int64_t>(submitted.size());
   const std::string keptNote = kept > 0 ? ", " + std::to_string(kept) + " of them kept from before," : "";
-  std::fprintf(stderr, "capture: %lld frames of %dx%d at %s frames per second (%.3f s)%s written%s\n",
+  platform::SayLine("capture: %lld frames of %dx%d at %s frames per second (%.3f s)%s written%s",
                static_cast<long long>(frames), width, height, options.fps.c_str(), duration, keptNote.c_str(),
                places.c_str());
   return 0;
@@ -417,9 +420,8 @@ void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutp
 // logged on the way: what it wrote may not be what the production means.
 int WithLoggedErrors(int exitCode, const PlayerOptions& options, uint64_t errors) {
   if (exitCode != 0 || errors == 0 || options.frameCount) return exitCode;
-  std::fprintf(stderr,
-               "capture: %llu error%s logged while loading and drawing (above); the frames show what could be "
-               "drawn\n",
+  platform::SayLine("capture: %llu error%s logged while loading and drawing (above); the frames show what could be "
+               "drawn",
                static_cast<unsigned long long>(errors), errors == 1 ? " was" : "s were");
   return kFailure;
 }
@@ -450,7 +452,8 @@ int RunPlayer(const PlayerOptions& options) {
   // Closed as it goes, on every way out, before the window and after the
   // engine.
   platform::AudioOutput audio;
-  platform::AudioOutput::Stream music = options.Capturing() ? 0 : OpenMusic(audio);
+  std::vector<std::string> notices;
+  platform::AudioOutput::Stream music = options.Capturing() ? 0 : OpenMusic(audio, &notices);
   if (options.vsync) window->SetSwapInterval(*options.vsync ? 1 : 0);
   int exitCode = 0;
   {
@@ -530,7 +533,8 @@ int RunPlayer(const PlayerOptions& options) {
         exitCode = Capture(options, *window, *screen, *output, movie, beatsPerMinute, span);
         exitCode = WithLoggedErrors(exitCode, options, Logger::ErrorCount() - errorsBeforeStart - loadingScreenErrors);
       } else {
-        Play(*window, *screen, movie, BeatClock::TempoFactor(beatsPerMinute), span, options.loop, audio, music);
+        Play(*window, *screen, movie, BeatClock::TempoFactor(beatsPerMinute), span, options.loop, audio, music,
+             notices);
         if (int signal = platform::StopRequested()) exitCode = Stopped(signal, "while playing");
       }
     } else {

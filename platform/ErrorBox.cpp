@@ -14,14 +14,15 @@ bool HasStandardError() {
   return error != nullptr && error != INVALID_HANDLE_VALUE;
 }
 
-void ShowErrorBox(const std::string& title, const std::string& text) {
-  MessageBoxW(nullptr, FromUtf8(text).c_str(), FromUtf8(title).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+void ShowMessageBox(const std::string& title, const std::string& text, BoxKind kind) {
+  const UINT icon = kind == BoxKind::kError ? MB_ICONERROR : MB_ICONINFORMATION;
+  MessageBoxW(nullptr, FromUtf8(text).c_str(), FromUtf8(title).c_str(), MB_OK | icon | MB_SETFOREGROUND);
 }
 
 #else
 bool HasStandardError() { return true; }
 
-void ShowErrorBox(const std::string&, const std::string&) {}
+void ShowMessageBox(const std::string&, const std::string&, BoxKind) {}
 
 #endif
 

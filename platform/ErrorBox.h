@@ -9,9 +9,11 @@ namespace platform {
 // has neither.
 bool HasStandardError();
 
-// Shows a fatal error to the person who started the player, and waits until
-// it is read: a message box on Windows. Elsewhere standard error always has
-// the messages, and nothing is shown.
-void ShowErrorBox(const std::string& title, const std::string& text);
+enum class BoxKind { kError, kInformation };
+
+// Shows a text to the person who started the player, and waits until it is
+// read: a message box on Windows. Elsewhere standard error and standard
+// output always have the text, and nothing is shown.
+void ShowMessageBox(const std::string& title, const std::string& text, BoxKind kind);
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 
 #include "core/Logger.h"
 #include "platform/Audio.h"
+#include "platform/DebugOutput.h"
 #include "platform/File.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -212,10 +213,10 @@ std::set<int64_t> WholeFrames(const std::string& folder, const std::set<int64_t>
     if (ReadWholeFile(FramePath(folder, *at), &bytes) && IsWholePng(bytes, width, height)) {
       whole.insert(*at);
     } else if (++broken == 1) {
-      std::fprintf(stderr, "capture: %s is not a whole frame; it is written again\n", FramePath(folder, *at).c_str());
+      platform::SayLine("capture: %s is not a whole frame; it is written again", FramePath(folder, *at).c_str());
     }
   }
-  if (broken > 1) std::fprintf(stderr, "capture: %d frames in all are written again\n", broken);
+  if (broken > 1) platform::SayLine("capture: %d frames in all are written again", broken);
   return whole;
 }
 
@@ -378,7 +379,7 @@ std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int widt
   std::set<int64_t> held =
       sameCapture ? WholeFrames(folder, numbers, firstFrame, lastFrame, width, height) : std::set<int64_t>();
   if (!held.empty()) {
-    std::fprintf(stderr, "capture: %zu of the frames are in %s already, whole; they are kept\n", held.size(),
+    platform::SayLine("capture: %zu of the frames are in %s already, whole; they are kept", held.size(),
                  folder.c_str());
   }
   return std::make_unique<PngFolderSink>(folder, width, height, std::move(held));

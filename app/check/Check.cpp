@@ -13,6 +13,7 @@
 #include "core/Document.h"
 #include "core/Logger.h"
 #include "platform/Audio.h"
+#include "platform/DebugOutput.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
 #include "shaders/StubLibrary.h"
@@ -52,12 +53,13 @@ void CheckDocument(const wchar_t* path, bool isProduction) {
 
 void Report(const PlayerOptions& options, const FindingCollector& findings) {
   if (options.checkJson) {
-    std::fputs(FindingsJson(findings.Findings()).c_str(), stdout);
+    platform::WriteStandardOutput(FindingsJson(findings.Findings()));
   } else {
-    for (const Finding& finding : findings.Findings()) std::printf("%s\n", FindingLine(finding).c_str());
+    std::string lines;
+    for (const Finding& finding : findings.Findings()) lines += FindingLine(finding) + "\n";
+    platform::WriteStandardOutput(lines);
   }
-  std::fflush(stdout);
-  std::fprintf(stderr, "check: %zu errors, %zu warnings\n", findings.Count(LogLevel::Error),
+  platform::SayLine("check: %zu errors, %zu warnings", findings.Count(LogLevel::Error),
                findings.Count(LogLevel::Warning));
 }
 

@@ -19,6 +19,7 @@
 #include "document/FilePayloads.h"
 #include "document/JSONDeserializer.h"
 #include "document/JsonMember.h"
+#include "platform/DebugOutput.h"
 #include "platform/File.h"
 #include "platform/Text.h"
 
@@ -38,7 +39,7 @@ constexpr int32_t kMaxSide = 65536;
 // so at Info level.
 void ProblemsToStandardError(void*, LogRecord record) {
   if (record.level < LogLevel::Warning) return;
-  std::fprintf(stderr, "%s\n", platform::ToUtf8(WithSubject(record).c_str()).c_str());
+  platform::WriteDebugOutput(WithSubject(record).c_str());
 }
 
 struct Packer {
@@ -199,10 +200,11 @@ int RunPack(const PlayerOptions& options) {
   if (!packed) {
     // Half a production would play as if it were whole.
     fs::remove_all(out, code);
-    std::fprintf(stderr, "player: nothing packed: %d of the named files could not be embedded.\n", packer.errors);
+    platform::SayLine("player: nothing packed: %d of the named files could not be embedded.", packer.errors);
     return kFailure;
   }
-  std::printf("player: packed the production into '%s': %d payloads embedded from %zu files.\n",
-              options.packFolder.c_str(), packer.embedded, packer.namedFiles.size());
+  platform::WriteStandardOutput("player: packed the production into '" + options.packFolder + "': " +
+                                std::to_string(packer.embedded) + " payloads embedded from " +
+                                std::to_string(packer.namedFiles.size()) + " files.\n");
   return 0;
 }

@@ -7,7 +7,6 @@ namespace {
 
 struct ShowCase {
   const char* name;
-  bool capturing;
   bool hasStandardError;
   bool shown;
 };
@@ -16,9 +15,9 @@ void PrintTo(const ShowCase& show, std::ostream* out) { *out << show.name; }
 
 class FatalErrorsShown : public ::testing::TestWithParam<ShowCase> {};
 
-// A double-click leaves no console: the box is all the person sees. A
-// console or a redirected standard error has the messages already, and a
-// capture must never stop a batch job on a box.
+// A double-click leaves no console: the box is all the person sees, a
+// capture's included. A console or a redirected standard error (a batch
+// job's log) has the messages already.
 TEST_P(FatalErrorsShown, OnlyWhereNothingElseShowsThem) {
   FatalErrors errors;
   Logger::Print(LogLevel::Info, L"[Engine::Start():1]: ", "Reading the stubs.");
@@ -26,7 +25,7 @@ TEST_P(FatalErrorsShown, OnlyWhereNothingElseShowsThem) {
   Logger::Print(LogLevel::Error, L"[HasRequiredStubs():30]: ", "The stub \"uber\" is missing.");
   std::string title, text;
   int shown = 0;
-  errors.ShowIfUnseen(GetParam().capturing, GetParam().hasStandardError, "C:\\Users\\me\\D\xC3\xA9mo",
+  errors.ShowIfUnseen(GetParam().hasStandardError, "C:\\Users\\me\\D\xC3\xA9mo",
                       [&](const std::string& t, const std::string& s) {
                         ++shown;
                         title = t;
@@ -37,13 +36,12 @@ TEST_P(FatalErrorsShown, OnlyWhereNothingElseShowsThem) {
   EXPECT_EQ(title, "Demo player");
   EXPECT_EQ(text,
             "The player could not go on:\n\ndemo.mp3: cannot open it\nThe stub \"uber\" is missing.\n\n"
-            "The production was looked for in C:\\Users\\me\\D\xC3\xA9mo.");
+            "The production's folder is C:\\Users\\me\\D\xC3\xA9mo.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FatalErrorsShown,
-                         ::testing::Values(ShowCase{"DoubleClicked", false, false, true},
-                                           ShowCase{"FromAConsole", false, true, false},
-                                           ShowCase{"CapturingWithoutAConsole", true, false, false}),
+                         ::testing::Values(ShowCase{"DoubleClicked", false, true},
+                                           ShowCase{"FromAConsole", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FatalErrors, ManyErrorsShowTheFirstFewAndCountTheRest) {
@@ -53,6 +51,15 @@ TEST(FatalErrors, ManyErrorsShowTheFirstFewAndCountTheRest) {
   EXPECT_NE(text.find("The stub 5 is missing."), std::string::npos);
   EXPECT_EQ(text.find("The stub 6 is missing."), std::string::npos);
   EXPECT_NE(text.find("... and 5 more."), std::string::npos);
+}
+
+// Without a production there is no folder to name: the error names the
+// places it was looked for in itself.
+TEST(FatalErrors, WithoutAProductionNamesNoFolder) {
+  FatalErrors errors;
+  errors.Add("There is no production to play: no demo.qmx in 'C:\\users\\root'.");
+  EXPECT_EQ(errors.Text(""),
+            "The player could not go on:\n\nThere is no production to play: no demo.qmx in 'C:\\users\\root'.\n");
 }
 
 }  // namespace

@@ -75,17 +75,31 @@ def add_engine(folder):
 
 
 def test_without_stubs_ends_in_order(folder):
+    write(folder, "demo.qmx", SHORT_DOCUMENT % (240, 2))
     code, log = run(folder)
     check(code == 1, "no stubs: exit code %d" % code)
     check('The stub "uber" is missing' in log, "no stubs: the missing stub is named")
 
 
-def test_without_documents_ends_at_once(folder):
+def test_without_a_production_anywhere_one_line_says_where_it_was_looked_for(folder):
     add_engine(folder)
+    code, log = run(folder, env_changes={"SDL_AUDIODRIVER": "no-such-driver"})
+    player_folder = os.path.dirname(os.path.realpath(PLAYER))
+    expected = ("player: There is no production to play: no demo.qmx in '%s' (the folder the player was started in) "
+                "or in '%s' (the player's folder) or in '%s' (where the player was installed). Name a production's "
+                "folder (player FOLDER), or start the player in one.\n"
+                % (os.path.realpath(folder), player_folder,
+                   os.path.join(os.path.dirname(player_folder), "share", "demo-player")))
+    check(code == 1, "no production: exit code %d" % code)
+    check(log == expected, "no production: one line, and nothing about stubs or audio\n%r\n%r" % (log, expected))
+    code, log = run(folder, os.path.join(folder, "engine"))
+    check(code == 1 and log == "player: There is no production in '%s': it holds no demo.qmx.\n"
+          % os.path.join(folder, "engine"), "a folder without a production: %d %r" % (code, log))
+    # Half a production: what is missing is named, and the show goes on.
+    write(folder, "demo.qmx", SHORT_DOCUMENT % (240, 2))
     code, log = run(folder)
-    check(code == 1, "no documents: exit code %d" % code)
-    check("Cannot open file for read: loading.qmx" in log, "no documents: loading.qmx reported")
-    check("Cannot open file for read: demo.qmx" in log, "no documents: demo.qmx reported")
+    check(code == 0, "no loading screen: exit code %d" % code)
+    check("Cannot open file for read: loading.qmx" in log, "no loading screen: loading.qmx reported")
 
 
 def test_plays_to_the_end_of_the_movie_without_errors(folder):
@@ -366,8 +380,55 @@ def test_a_player_started_elsewhere_plays_the_production_beside_it(folder):
                              capture_output=True, text=True, timeout=TIMEOUT)
     check(process.returncode == 0, "beside: exit code %d\n%s" % (process.returncode, process.stderr[-600:]))
     check(process.stdout.strip() == "2", "beside: the production's frames counted, %r" % process.stdout)
-    check("playing the one beside the player in '%s'" % production in process.stderr,
+    check("playing the one in '%s' (the player's folder)" % production in process.stderr,
           "beside: the folder used is said\n%s" % process.stderr[-600:])
+
+
+def test_an_installed_player_started_anywhere_plays_the_installed_production(folder):
+    prefix = os.path.join(folder, "usr")
+    os.makedirs(os.path.join(prefix, "bin"))
+    shutil.copy(PLAYER, os.path.join(prefix, "bin", "player"))
+    production = os.path.join(prefix, "share", "demo-player")
+    os.makedirs(production)
+    add_engine(production)
+    write(production, "loading.qmx", SHORT_DOCUMENT % (135, 0))
+    write(production, "demo.qmx", SHORT_DOCUMENT % (240, 3))
+    process = subprocess.run([os.path.join(prefix, "bin", "player"), "--frame-count", "--fps", "4"], cwd=folder,
+                             capture_output=True, text=True, timeout=TIMEOUT)
+    check(process.returncode == 0 and process.stdout == "3\n",
+          "installed: %d %r\n%s" % (process.returncode, process.stdout, process.stderr[-600:]))
+    check("playing the one in '%s' (where the player was installed)" % production in process.stderr,
+          "installed: the folder used is said\n%s" % process.stderr[-600:])
+
+
+def screen_corner_is_lit():
+    from PIL import ImageGrab
+    corner = ImageGrab.grab(bbox=(0, 0, 320, 40)).convert("L")
+    return max(corner.getdata()) > 128
+
+
+def test_without_sound_the_audience_is_told_in_the_corner_for_a_few_seconds(folder):
+    add_engine(folder)
+    write(folder, "loading.qmx", SHORT_DOCUMENT % (135, 0))
+    write(folder, "demo.qmx", SHORT_DOCUMENT % (60, 60))
+    process = start(folder, env_changes={"SDL_AUDIODRIVER": "no-such-driver"})
+    appeared = gone = None
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and process.poll() is None and gone is None:
+        lit = screen_corner_is_lit()
+        now = time.monotonic()
+        if lit and appeared is None:
+            appeared = now
+        if not lit and appeared is not None:
+            gone = now
+        time.sleep(0.1)
+    process.terminate()
+    _, log = process.communicate(timeout=TIMEOUT)
+    check(appeared is not None, "no sound: a notice shows in the corner\n%s" % log[-600:])
+    check(gone is not None and 4 < gone - appeared < 9,
+          "no sound: the notice goes after about 6 s (%s)" % (gone and appeared and gone - appeared))
+    check("[WinMain():103]: Can't initialize audio output; playing without music." in log,
+          "no sound: the log says it\n%s" % log[-600:])
 
 
 def test_video_tools_are_looked_for_before_the_production_loads(folder):
@@ -390,9 +451,11 @@ def test_video_tools_are_looked_for_before_the_production_loads(folder):
 TESTS = (test_a_request_to_stop_ends_each_stage_in_order, test_without_stubs_ends_in_order, test_failed_video_keeps_the_old_file, test_music_problems_are_named,
          test_beats_outside_the_movie_are_refused_or_clamped, test_capture_refuses_a_folder_with_earlier_frames, test_broken_document_fails_with_one_error,
          test_capture_frame_counts_are_exact, test_capture_without_a_usable_opengl_fails,
-         test_frame_cut_short_by_a_full_disk_is_removed, test_without_documents_ends_at_once, test_plays_to_the_end_of_the_movie_without_errors,
+         test_frame_cut_short_by_a_full_disk_is_removed, test_without_a_production_anywhere_one_line_says_where_it_was_looked_for, test_plays_to_the_end_of_the_movie_without_errors,
          test_escape_ends_playback, test_a_resized_development_window_draws_at_its_new_size,
          test_a_player_started_elsewhere_plays_the_production_beside_it,
+         test_an_installed_player_started_anywhere_plays_the_installed_production,
+         test_without_sound_the_audience_is_told_in_the_corner_for_a_few_seconds,
          test_video_tools_are_looked_for_before_the_production_loads)
 failed_tests = 0
 for test in TESTS:
