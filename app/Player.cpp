@@ -190,20 +190,21 @@ std::string CaptureRecord(const PlayerOptions& options, int width, int height, S
 // The frames a run has yet to write, and how to have them written.
 void SayWhatIsLeft(int64_t next, int64_t last) {
   if (next > last) return;
-  platform::SayLine("capture: frames %lld to %lld are still to write: the same command writes them, keeping the frames "
-               "already written (or --frames %lld:%lld)",
-               static_cast<long long>(next), static_cast<long long>(last), static_cast<long long>(next),
-               static_cast<long long>(last));
+  platform::SayLine(
+      "capture: frames %lld to %lld are still to write: the same command writes them, keeping the frames "
+      "already written (or --frames %lld:%lld)",
+      static_cast<long long>(next), static_cast<long long>(last), static_cast<long long>(next),
+      static_cast<long long>(last));
 }
 
 void SayTheVideoIsUnfinished(const std::string& file) {
   std::error_code code;
   if (std::filesystem::exists(platform::PathFromUtf8(file), code)) {
     platform::SayLine("capture: the video was not finished, and %s is as it was; the same command writes it",
-                 file.c_str());
+                      file.c_str());
   } else {
     platform::SayLine("capture: the video was not finished, so there is no %s; the same command writes it",
-                 file.c_str());
+                      file.c_str());
   }
 }
 
@@ -227,7 +228,7 @@ int StopCapture(const PlayerOptions& options, FrameWriter& writer, const std::ve
     const int64_t left = FirstFrameLeft(submitted, written, next);
     if (left > first) {
       platform::SayLine("capture: frames %lld to %lld are in %s", static_cast<long long>(first),
-                   static_cast<long long>(left - 1), options.captureFolder.c_str());
+                        static_cast<long long>(left - 1), options.captureFolder.c_str());
     }
     SayWhatIsLeft(left, last);
   }
@@ -304,7 +305,7 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
     // A batch of shards is sized before anyone knows the exact count.
     if (options.frames->first >= wholeFrames) {
       platform::SayLine("capture: --frames starts at frame %lld, past the capture's last, frame %lld: nothing to write",
-                   static_cast<long long>(options.frames->first), static_cast<long long>(wholeFrames - 1));
+                        static_cast<long long>(options.frames->first), static_cast<long long>(wholeFrames - 1));
       return 0;
     }
     first = options.frames->first;
@@ -365,7 +366,7 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
       lastReport = elapsed;
       double rate = static_cast<double>(submitted.size()) / std::max(elapsed, 1e-6);
       platform::SayLine("capture: frame %lld of %lld, %.1f frames per second, %.0f s left",
-                   static_cast<long long>(done), static_cast<long long>(frames), rate, (frames - done) / rate);
+                        static_cast<long long>(done), static_cast<long long>(frames), rate, (frames - done) / rate);
     }
   }
   if (stoppedBy) return StopCapture(options, writer, submitted, k, first, last, stoppedBy);
@@ -375,8 +376,8 @@ int Capture(const PlayerOptions& options, platform::Window& window, RenderTarget
   const int64_t kept = frames - static_cast<int64_t>(submitted.size());
   const std::string keptNote = kept > 0 ? ", " + std::to_string(kept) + " of them kept from before," : "";
   platform::SayLine("capture: %lld frames of %dx%d at %s frames per second (%.3f s)%s written%s",
-               static_cast<long long>(frames), width, height, options.fps.c_str(), duration, keptNote.c_str(),
-               places.c_str());
+                    static_cast<long long>(frames), width, height, options.fps.c_str(), duration, keptNote.c_str(),
+                    places.c_str());
   return 0;
 }
 
@@ -420,9 +421,10 @@ void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutp
 // logged on the way: what it wrote may not be what the production means.
 int WithLoggedErrors(int exitCode, const PlayerOptions& options, uint64_t errors) {
   if (exitCode != 0 || errors == 0 || options.frameCount) return exitCode;
-  platform::SayLine("capture: %llu error%s logged while loading and drawing (above); the frames show what could be "
-               "drawn",
-               static_cast<unsigned long long>(errors), errors == 1 ? " was" : "s were");
+  platform::SayLine(
+      "capture: %llu error%s logged while loading and drawing (above); the frames show what could be "
+      "drawn",
+      static_cast<unsigned long long>(errors), errors == 1 ? " was" : "s were");
   return kFailure;
 }
 

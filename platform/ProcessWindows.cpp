@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/Process.h"
 #include "platform/Text.h"
 
@@ -32,6 +35,24 @@ bool IsFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The folders of a PATH as the system reads it: split at semicolons, except
+// within quotes, which are dropped (installers quote folders with blanks).
+std::vector<std::wstring> PathFolders(const std::wstring& path) {
+  std::vector<std::wstring> folders(1);
+  bool quoted = false;
+  for (wchar_t c : path) {
+    if (c == L'"') {
+      quoted = !quoted;
+    } else if (c == L';' && !quoted) {
+      folders.emplace_back();
+    } else {
+      folders.back() += c;
+    }
+  }
+  std::erase_if(folders, [](const std::wstring& folder) { return folder.empty(); });
+  return folders;
+}
+
 // CreateProcess would try the player's folder and the working folder before
 // the PATH, so a production folder could bring its own "ffmpeg.exe". A bare
 // name is looked up on the PATH alone; a path is taken as it is.
@@ -41,16 +62,9 @@ std::wstring FindProgram(const std::wstring& program) {
       program.size() > 4 && program.compare(program.size() - 4, 4, L".exe") == 0 ? program : program + L".exe";
   std::wstring path(GetEnvironmentVariableW(L"PATH", nullptr, 0), L'\0');
   path.resize(GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size())));
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(L';', start);
-    if (end == std::wstring::npos) end = path.size();
-    std::wstring folder = path.substr(start, end - start);
-    if (!folder.empty()) {
-      std::wstring candidate = folder + (folder.back() == L'\\' || folder.back() == L'/' ? L"" : L"\\") + name;
-      if (IsFile(candidate)) return candidate;
-    }
-    start = end + 1;
+  for (const std::wstring& folder : PathFolders(path)) {
+    std::wstring candidate = folder + (folder.back() == L'\\' || folder.back() == L'/' ? L"" : L"\\") + name;
+    if (IsFile(candidate)) return candidate;
   }
   return std::wstring();
 }

@@ -380,7 +380,7 @@ std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int widt
       sameCapture ? WholeFrames(folder, numbers, firstFrame, lastFrame, width, height) : std::set<int64_t>();
   if (!held.empty()) {
     platform::SayLine("capture: %zu of the frames are in %s already, whole; they are kept", held.size(),
-                 folder.c_str());
+                      folder.c_str());
   }
   return std::make_unique<PngFolderSink>(folder, width, height, std::move(held));
 }

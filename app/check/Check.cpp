@@ -60,7 +60,7 @@ void Report(const PlayerOptions& options, const FindingCollector& findings) {
     platform::WriteStandardOutput(lines);
   }
   platform::SayLine("check: %zu errors, %zu warnings", findings.Count(LogLevel::Error),
-               findings.Count(LogLevel::Warning));
+                    findings.Count(LogLevel::Warning));
 }
 
 }  // namespace

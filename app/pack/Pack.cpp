@@ -203,8 +203,8 @@ int RunPack(const PlayerOptions& options) {
     platform::SayLine("player: nothing packed: %d of the named files could not be embedded.", packer.errors);
     return kFailure;
   }
-  platform::WriteStandardOutput("player: packed the production into '" + options.packFolder + "': " +
-                                std::to_string(packer.embedded) + " payloads embedded from " +
+  platform::WriteStandardOutput("player: packed the production into '" + options.packFolder +
+                                "': " + std::to_string(packer.embedded) + " payloads embedded from " +
                                 std::to_string(packer.namedFiles.size()) + " files.\n");
   return 0;
 }

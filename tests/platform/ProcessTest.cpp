@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,6 +58,41 @@ TEST_F(ChildProcessTest, ABareNameIsNotLookedUpInTheWorkingFolder) {
   fs::current_path(folder_);
   EXPECT_FALSE(platform::ChildProcess::Start({name, (folder_ / "echo.txt").string()}));
   EXPECT_FALSE(fs::exists(folder_ / "echo.txt"));
+}
+
+// Windows installers write folders with blanks into the PATH in quotes,
+// which the system's own search drops; a semicolon inside them is part of
+// the folder's name.
+TEST_F(ChildProcessTest, ABareNameIsFoundInAQuotedPathEntry) {
+  const fs::path echo(ARGUMENT_ECHO);
+  const fs::path tools = folder_ / "ffmpeg 7;x" / "bin";
+  fs::create_directories(tools);
+  const std::string name = "argument_echo_on_path";
+  fs::copy_file(echo, tools / (name + echo.extension().string()));
+  fs::permissions(tools / (name + echo.extension().string()), fs::perms::owner_all);
+  const char* old = std::getenv("PATH");
+  const std::string before = old ? old : "";
+#ifdef _WIN32
+  const char separator = ';';
+#else
+  const char separator = ':';
+#endif
+  const std::string entry = "\"" + tools.string() + "\"";
+  const std::string path = "C:\\nowhere" + std::string(1, separator) + entry;
+#ifdef _WIN32
+  _putenv_s("PATH", path.c_str());
+  auto process = platform::ChildProcess::Start({name, (folder_ / "echo.txt").string(), "found"});
+  _putenv_s("PATH", before.c_str());
+  ASSERT_TRUE(process);
+  EXPECT_EQ(process->Finish(), 0);
+  EXPECT_EQ(Output(), "5:found\ninput 0:\n");
+#else
+  // A POSIX PATH has no quoting: the quoted entry names no folder.
+  setenv("PATH", path.c_str(), 1);
+  auto process = platform::ChildProcess::Start({name, (folder_ / "echo.txt").string(), "found"});
+  setenv("PATH", before.c_str(), 1);
+  EXPECT_FALSE(process);
+#endif
 }
 
 }  // namespace

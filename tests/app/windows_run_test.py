@@ -1,0 +1,156 @@
+"""Runs the Windows player under Wine as Windows users start it: from a
+shortcut, with no console (through NO_CONSOLE_START), where its boxes are
+all that shows; from a console, which reads text in its own encoding; and
+under a debugger that reads what it sends to OutputDebugString
+(DEBUG_OUTPUT_READER).
+
+Wine traces what a message box says (WINEDEBUG=+msgbox), so the boxes are
+read from its standard error."""
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+PLAYER = os.environ["PLAYER"]
+LAUNCHER = os.environ["PLAYER_LAUNCHER"].split()
+NO_CONSOLE_START = os.environ["NO_CONSOLE_START"]
+DEBUG_OUTPUT_READER = os.environ["DEBUG_OUTPUT_READER"]
+PRODUCTION = os.environ["PRODUCTION"]
+ENGINE_STUBS = os.environ["ENGINE_STUBS"]
+TIMEOUT = 120
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+
+
+def wine_text(literal):
+    """The text of one of Wine's debugstr_w literals."""
+    return re.sub(r"\\(u?[0-9a-fA-F]{4}|.)",
+                  lambda m: {"n": "\n", "r": "\r", "t": "\t"}.get(m.group(1), m.group(1))
+                  if len(m.group(1)) == 1 else chr(int(m.group(1).lstrip("u"), 16)), literal)
+
+
+def environment(channels):
+    env = dict(os.environ)
+    env["WINEDEBUG"] = "-all," + channels
+    env["SDL_AUDIODRIVER"] = "dummy"
+    return env
+
+
+def start_from_a_shortcut(folder, *arguments):
+    """Runs the player with no console; answers each box it shows with
+    Return. Gives the exit code and the texts of the boxes shown."""
+    log_path = os.path.join(folder, "wine.log")
+    with open(log_path, "w") as log:
+        process = subprocess.Popen([*LAUNCHER, NO_CONSOLE_START, PLAYER, *arguments], cwd=folder,
+                                   env=environment("+msgbox"), stdout=subprocess.DEVNULL, stderr=log)
+        answered = 0
+        deadline = time.monotonic() + TIMEOUT
+        while process.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.5)
+            with open(log_path, errors="replace") as f:
+                shown = f.read().count("MSGBOX_OnInit")
+            if shown > answered:
+                time.sleep(1)
+                subprocess.run(["xdotool", "key", "Return"], check=False)
+                answered += 1
+        if process.poll() is None:
+            process.kill()
+    with open(log_path, errors="replace") as f:
+        boxes = [wine_text(m) for m in re.findall(r'MSGBOX_OnInit L"((?:[^"\\]|\\.)*)"', f.read())]
+    return process.wait(), boxes
+
+
+def test_a_shortcut_without_a_production_names_demo_qmx_and_where_it_looked(folder):
+    code, boxes = start_from_a_shortcut(folder)
+    check(code == 1, "no production: exit code %d" % code)
+    check(len(boxes) == 1, "no production: one box, %r" % boxes)
+    text = boxes[0] if boxes else ""
+    player_folder = subprocess.run([*LAUNCHER[-1:], "winepath", "-w", os.path.dirname(PLAYER)], capture_output=True,
+                                   text=True).stdout.strip()
+    check("no demo.qmx in" in text and "(the folder the player was started in)" in text,
+          "no production: the box names demo.qmx and the working folder\n%s" % text)
+    check("'%s' (the player's folder)" % player_folder in text,
+          "no production: the box names the player's folder %s\n%s" % (player_folder, text))
+    check("audio" not in text and "stub" not in text and "looked for" not in text,
+          "no production: nothing about audio, stubs or a folder that was never looked in\n%s" % text)
+
+
+def test_help_and_the_version_without_a_console_show_in_a_box(folder):
+    code, boxes = start_from_a_shortcut(folder, "--help")
+    check(code == 0 and len(boxes) == 1 and boxes[0].startswith("usage: player [options] [FOLDER]"),
+          "--help: %d %r" % (code, boxes))
+    code, boxes = start_from_a_shortcut(folder, "--version")
+    check(code == 0 and len(boxes) == 1 and boxes[0].startswith("player "), "--version: %d %r" % (code, boxes))
+    code, boxes = start_from_a_shortcut(folder, "--no-such-option")
+    check(code == 2 and len(boxes) == 1 and "--no-such-option" in boxes[0] and "usage: player" in boxes[0]
+          and "looked for" not in boxes[0], "a wrong option: the box lists the options, %d %r" % (code, boxes))
+
+
+def copy_production(folder):
+    production = os.path.join(folder, "unzipped")
+    shutil.copytree(PRODUCTION, production, ignore=shutil.ignore_patterns("engine"))
+    shutil.copytree(ENGINE_STUBS, os.path.join(production, "engine", "main"))
+    shutil.copy(PLAYER, production)
+    return production
+
+
+def test_a_video_without_ffmpeg_from_a_shortcut_says_so_in_a_box(folder):
+    production = copy_production(folder)
+    code, boxes = start_from_a_shortcut(production, "--video", "clip.mp4", "--size", "32x18")
+    check(code == 1 and len(boxes) == 1 and "ffmpeg" in boxes[0], "--video, no ffmpeg: %d %r" % (code, boxes))
+
+
+def test_a_console_shows_names_outside_ascii_as_they_are(folder):
+    # A pseudo-terminal makes Wine give the player a console, which decodes
+    # bytes in its code page (437), not UTF-8.
+    named = os.path.join(folder, "Dossier \u00e9t\u00e9")
+    os.makedirs(named)
+    command = " ".join(shlex.quote(part) for part in [*LAUNCHER, PLAYER, "Dossier \u00e9t\u00e9"])
+    env = environment("")
+    env["LANG"] = "C.UTF-8"
+    result = subprocess.run(["script", "-qec", command, "/dev/null"], cwd=folder, env=env, capture_output=True,
+                            timeout=TIMEOUT)
+    shown = re.sub(r"\x1b\[[0-9;?]*[a-zA-Z]", "", result.stdout.decode("utf-8", "replace"))
+    check("There is no production in 'Dossier \u00e9t\u00e9': it holds no demo.qmx." in shown,
+          "console: the folder's name reads as it is\n%r" % shown[-400:])
+
+
+def test_every_line_reaches_the_debugger_output(folder):
+    production = copy_production(folder)
+    elsewhere = os.path.join(folder, "elsewhere")
+    os.makedirs(elsewhere)
+    seen = os.path.join(folder, "debugger.txt")
+    result = subprocess.run([*LAUNCHER, DEBUG_OUTPUT_READER, seen, os.path.join(production, os.path.basename(PLAYER)),
+                             "--capture", "frames", "--size", "32x18", "--fps", "4", "--to", "1"], cwd=elsewhere,
+                            env=environment(""), capture_output=True, text=True, errors="replace", timeout=600)
+    with open(seen, encoding="utf-8", errors="replace") as f:
+        lines = f.read()
+    check(result.returncode == 0, "debugger: exit code %d\n%s" % (result.returncode, result.stderr[-800:]))
+    for said in ("player: no production in", "(the player's folder)", "Loading done", "capture: frame ",
+                 "frames of 32x18 at 4 frames per second"):
+        check(said in lines, "debugger: %r reaches the debugger's output\n%s" % (said, lines[-800:]))
+
+
+TESTS = (test_a_shortcut_without_a_production_names_demo_qmx_and_where_it_looked,
+         test_help_and_the_version_without_a_console_show_in_a_box,
+         test_a_video_without_ffmpeg_from_a_shortcut_says_so_in_a_box,
+         test_a_console_shows_names_outside_ascii_as_they_are, test_every_line_reaches_the_debugger_output)
+failed_tests = 0
+for test in TESTS:
+    before = len(failures)
+    with tempfile.TemporaryDirectory() as folder:
+        print("RUN", test.__name__)
+        test(folder)
+    failed_tests += len(failures) > before
+print("windows runs: %d of %d passed" % (len(TESTS) - failed_tests, len(TESTS)))
+sys.exit(1 if failures else 0)
