@@ -1,6 +1,8 @@
 #include "app/Engine.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -157,4 +159,52 @@ std::vector<uint8_t> OffscreenOutput::Read() {
   // Direct draws may leave alpha below 1; the frame sinks drop alpha, so it
   // is not made opaque here, on the drawing thread.
   return openGLAPI->ReadPixels(0, 0, width_, height_);
+}
+
+PictureArea FitToAspect(int windowWidth, int windowHeight, double aspect) {
+  PictureArea area{0, 0, windowWidth, windowHeight};
+  if (!(aspect > 0) || windowWidth <= 0 || windowHeight <= 0) return area;
+  if (windowWidth > windowHeight * aspect) {
+    area.width = std::max(1, static_cast<int>(std::lround(windowHeight * aspect)));
+    area.left = (windowWidth - area.width) / 2;
+  } else {
+    area.height = std::max(1, static_cast<int>(std::lround(windowWidth / aspect)));
+    area.bottom = (windowHeight - area.height) / 2;
+  }
+  return area;
+}
+
+Letterbox::Letterbox(RenderTarget& screen, double aspect) : screen_(screen), aspect_(aspect) {}
+
+Letterbox::~Letterbox() {
+  if (picture_) screen_.outputFramebuffer = 0;
+}
+
+void Letterbox::Fit(int windowWidth, int windowHeight) {
+  const PictureArea area = FitToAspect(windowWidth, windowHeight, aspect_);
+  const bool bars = area.width != windowWidth || area.height != windowHeight;
+  if (area.width != screen_.Width() || area.height != screen_.Height()) {
+    screen_.Resize({static_cast<float>(area.width), static_cast<float>(area.height)});
+  }
+  if (!bars) {
+    picture_.reset();
+  } else if (!picture_ || area.width != area_.width || area.height != area_.height) {
+    picture_ = std::make_unique<OffscreenOutput>(area.width, area.height);
+  }
+  area_ = area;
+  screen_.outputFramebuffer = picture_ ? picture_->Framebuffer() : 0;
+}
+
+void Letterbox::Present() {
+  if (!picture_) return;
+  openGLAPI->BindFrameBuffer(0);
+  openGLAPI->Clear(true, true, kBlack);
+  openGLAPI->BlitFrameBuffer(picture_->Framebuffer(), 0, 0, 0, area_.width, area_.height, area_.left, area_.bottom,
+                             area_.left + area_.width, area_.bottom + area_.height);
+}
+
+std::string ProductionTitle(Document* document) {
+  MovieNode* movie = MovieOf(document);
+  if (movie && !movie->GetName().empty()) return movie->GetName();
+  return "Demo player";
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 class Document;
@@ -40,6 +42,47 @@ void CallFrameCallbacks(float time);
 std::vector<float> WarmUpBeatsOf(MovieNode* movie, float from, float to);
 
 // An offscreen picture that the movie draws into in place of the window.
+// The part of a window the picture takes: all of it, or, kept to an
+// `aspect` (width over height, 0 for any), the largest centred part of that
+// shape, black bars filling the rest.
+// What the window's title says: the movie's name, or the player's.
+std::string ProductionTitle(Document* document);
+
+struct PictureArea {
+  int left = 0;
+  int bottom = 0;
+  int width = 0;
+  int height = 0;
+};
+PictureArea FitToAspect(int windowWidth, int windowHeight, double aspect);
+
+class OffscreenOutput;
+
+// The screen of a window that keeps the picture to a shape. The picture is
+// drawn offscreen at its own size and copied into the middle of the window,
+// black bars around it: the post-processing reads its targets at the pixel
+// it writes, so it cannot write at an offset.
+class Letterbox {
+ public:
+  // The screen draws into the letterbox's picture while it lives.
+  Letterbox(RenderTarget& screen, double aspect);
+  ~Letterbox();
+  Letterbox(const Letterbox&) = delete;
+  Letterbox& operator=(const Letterbox&) = delete;
+
+  // Before a frame is drawn: the screen the size of the window's picture
+  // area, resized only when that changed.
+  void Fit(int windowWidth, int windowHeight);
+  // After it is drawn: the picture into the window, with the bars.
+  void Present();
+
+ private:
+  RenderTarget& screen_;
+  double aspect_;
+  PictureArea area_;
+  std::unique_ptr<OffscreenOutput> picture_;
+};
+
 class OffscreenOutput {
  public:
   OffscreenOutput(int width, int height);

@@ -15,6 +15,7 @@ constexpr double kMaxBeat = 1e6;
 constexpr double kMaxFrame = 1e12;
 constexpr int kMaxSupersample = 4;
 constexpr int kMaxMotionBlurFrames = 64;
+constexpr int kMaxDisplay = 63;
 // The containers that take the H.264 video and AAC music the capture writes.
 const char* const kVideoExtensions[] = {".mp4", ".mkv", ".mov"};
 
@@ -93,6 +94,19 @@ bool ParseFrameRange(const std::string& text, std::pair<int64_t, int64_t>* range
   return true;
 }
 
+bool ParseAspect(const std::string& text, double* aspect) {
+  const size_t colon = text.find(':');
+  double w = 0, h = 0;
+  if (colon == std::string::npos || !ParseNumber(text.substr(0, colon), &w) ||
+      !ParseNumber(text.substr(colon + 1), &h)) {
+    return false;
+  }
+  // Wider than 8:1 or taller than 1:8 leaves nothing to see.
+  if (!(w > 0 && h > 0) || w / h > 8 || h / w > 8) return false;
+  *aspect = w / h;
+  return true;
+}
+
 bool ParseSize(const std::string& text, int* width, int* height) {
   size_t x = text.find('x');
   double w = 0, h = 0;
@@ -116,6 +130,8 @@ const char* Usage() {
          "  --windowed         play in a window instead of full screen\n"
          "  --size WxH         play in a window of this size, or capture at it (default 1280x720)\n"
          "  --loop             start again at the end, until Escape\n"
+         "  --display N        play on monitor N (0 is the first; --setup lists them)\n"
+         "  --aspect W:H       keep the picture this shape, such as 16:9, with black bars around it\n"
          "  --dev              development mode, in a window: reloads changed stubs and demo.qmx,\n"
          "                     with a timeline to click; F1 lists its keys; plays from --from to --to\n"
          "                     and starts again\n"
@@ -195,6 +211,18 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
       if (!value(&text)) return false;
       if (!ParseSize(text, &options->width, &options->height)) {
         *error = "--size wants WIDTHxHEIGHT in pixels, such as 1280x720, not '" + text + "'";
+        return false;
+      }
+    } else if (option == "--display") {
+      if (!value(&text)) return false;
+      if (!ParseWhole(text, 0, kMaxDisplay, &options->display)) {
+        *error = "--display wants a monitor's number, 0 for the first, not '" + text + "'";
+        return false;
+      }
+    } else if (option == "--aspect") {
+      if (!value(&text)) return false;
+      if (!ParseAspect(text, &options->aspect)) {
+        *error = "--aspect wants WIDTH:HEIGHT, such as 16:9 or 2.39:1, not '" + text + "'";
         return false;
       }
     } else if (option == "--vsync") {
@@ -319,6 +347,14 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
       *error = refusal;
       return false;
     }
+  }
+  if (options->aspect > 0 && options->Capturing()) {
+    *error = "--aspect is for playing: a capture's --size gives its shape";
+    return false;
+  }
+  if (options->aspect > 0 && options->dev) {
+    *error = "--aspect is for playing: in --dev, the window's shape is the picture's";
+    return false;
   }
   if ((options->supersample > 1 || options->motionBlurFrames > 1) && !options->Capturing()) {
     *error = "--supersample and --motion-blur are for --capture and --video";

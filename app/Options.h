@@ -18,6 +18,11 @@ struct PlayerOptions {
   int width = 0;  // 0: the desktop size, or 1280 x 720 when capturing
   int height = 0;
   bool loop = false;
+  // The monitor to play on, numbered from 0.
+  int display = 0;
+  // The shape the picture keeps, width over height, or 0 for the window's:
+  // black bars fill the rest.
+  double aspect = 0;
   bool dev = false;
   std::optional<bool> vsync;
   std::string captureFolder;

@@ -68,6 +68,7 @@ platform::WindowOptions WindowFor(const PlayerOptions& options) {
   window.visible = !options.Capturing();
   window.withoutDisplay = options.Capturing();
   window.resizable = options.dev;
+  window.display = options.display;
   return window;
 }
 
@@ -142,9 +143,11 @@ class StartNotices {
 };
 
 void Play(platform::Window& window, RenderTarget& screen, MovieNode* movie, float tempoFactor, Span span, bool loop,
-          platform::AudioOutput& audio, platform::AudioOutput::Stream music, const std::vector<std::string>& notices) {
+          double aspect, platform::AudioOutput& audio, platform::AudioOutput::Stream music,
+          const std::vector<std::string>& notices) {
   const double musicStart = tempoFactor > 0 ? span.from / tempoFactor : 0.0;
   StartNotices shown(notices);
+  Letterbox letterbox(screen, aspect);
   const uint32_t firstStart = platform::Milliseconds();
   bool running = true;
   while (running) {
@@ -159,8 +162,11 @@ void Play(platform::Window& window, RenderTarget& screen, MovieNode* movie, floa
       float t = span.from + BeatClock::BeatTime(start, platform::Milliseconds(), tempoFactor);
       if (BeatClock::HasEnded(t, span.to)) break;
       CallFrameCallbacks(t);
+      // Alt+Enter changes the window's size.
+      letterbox.Fit(window.Width(), window.Height());
       DrawMovie(movie, screen, t);
       shown.Draw(screen, platform::Milliseconds() - firstStart);
+      letterbox.Present();
       window.SwapBuffers();
     }
     running = running && loop;
@@ -407,8 +413,8 @@ void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutp
       window.WaitForEvent(kIdleWaitMs);
       continue;
     }
-    if (session.Title() != title) {
-      title = session.Title();
+    if (ProductionTitle(session.GetDocument()) + " - " + session.Title() != title) {
+      title = ProductionTitle(session.GetDocument()) + " - " + session.Title();
       window.SetTitle(title);
     }
     window.SwapBuffers();
@@ -500,6 +506,7 @@ int RunPlayer(const PlayerOptions& options) {
       if (int signal = platform::StopRequested()) exitCode = Stopped(signal, "in development mode");
     } else if (Document* document = LoadDocumentFile(kMainDocument)) {
       KeepForTheProcess(document);
+      window->SetTitle(ProductionTitle(document));
       BringUpToDate(document);
       if (int signal = platform::StopRequested()) {
         return Stopped(signal, "while loading");
@@ -535,8 +542,8 @@ int RunPlayer(const PlayerOptions& options) {
         exitCode = Capture(options, *window, *screen, *output, movie, beatsPerMinute, span);
         exitCode = WithLoggedErrors(exitCode, options, Logger::ErrorCount() - errorsBeforeStart - loadingScreenErrors);
       } else {
-        Play(*window, *screen, movie, BeatClock::TempoFactor(beatsPerMinute), span, options.loop, audio, music,
-             notices);
+        Play(*window, *screen, movie, BeatClock::TempoFactor(beatsPerMinute), span, options.loop, options.aspect, audio,
+             music, notices);
         if (int signal = platform::StopRequested()) exitCode = Stopped(signal, "while playing");
       }
     } else {

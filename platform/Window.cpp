@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #if defined(__linux__)
 #include <dlfcn.h>
@@ -20,7 +21,33 @@ struct Window::Impl {
   // Set when Escape went down since the last poll, so a press and release
   // that both fall between two frames still count, as with GetAsyncKeyState.
   bool escapePressed = false;
+  bool fullscreenToggleAsked = false;
   std::vector<Key> keyPresses;
+  // The size and place a full screen window takes when Alt+Enter makes it
+  // a window.
+  int windowedWidth = 0;
+  int windowedHeight = 0;
+  int display = 0;
+
+  void ToggleFullscreen() {
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
+      SDL_SetWindowFullscreen(window, 0);
+      SDL_SetWindowBordered(window, SDL_TRUE);
+      SDL_SetWindowSize(window, windowedWidth, windowedHeight);
+      SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+      SDL_ShowCursor(SDL_ENABLE);
+    } else {
+      // Placed over the display first: without a window manager (a bare X
+      // server, a kiosk) nobody else moves it there.
+      SDL_Rect bounds{};
+      SDL_GetDisplayBounds(display, &bounds);
+      SDL_SetWindowBordered(window, SDL_FALSE);
+      SDL_SetWindowPosition(window, bounds.x, bounds.y);
+      SDL_SetWindowSize(window, bounds.w, bounds.h);
+      SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      SDL_ShowCursor(SDL_DISABLE);
+    }
+  }
 
   std::vector<MouseEvent> mouseEvents;
 
@@ -29,6 +56,9 @@ struct Window::Impl {
     impl->WatchMouse(*event);
     if (event->type != SDL_KEYDOWN) return 1;
     if (event->key.keysym.scancode == SDL_SCANCODE_ESCAPE) impl->escapePressed = true;
+    const bool enter =
+        event->key.keysym.scancode == SDL_SCANCODE_RETURN || event->key.keysym.scancode == SDL_SCANCODE_KP_ENTER;
+    if (enter && (event->key.keysym.mod & KMOD_ALT) && !event->key.repeat) impl->fullscreenToggleAsked = true;
     std::optional<Key> key = TransportKey(event->key.keysym.scancode);
     // Nobody may be taking presses; a stalled reader must not grow the list.
     if (key && impl->keyPresses.size() < kMaxPendingKeys) impl->keyPresses.push_back(*key);
@@ -174,20 +204,35 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string
     *error = kNoDisplay;
     return nullptr;
   }
+  const int displays = SDL_GetNumVideoDisplays();
+  if (options.display < 0 || options.display >= displays) {
+    *error = "there is no display " + std::to_string(options.display) + " (the displays are 0 to " +
+             std::to_string(displays - 1) + ")";
+    return nullptr;
+  }
   SDL_DisplayMode desktop{};
-  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) {
+  if (SDL_GetDesktopDisplayMode(options.display, &desktop) != 0) {
     *error = SDL_GetError();
     return nullptr;
   }
   int width = options.width > 0 ? options.width : desktop.w;
   int height = options.height > 0 ? options.height : desktop.h;
+  impl.display = options.display;
+  // A window that starts full screen becomes three quarters of the screen.
+  impl.windowedWidth = options.fullscreen ? desktop.w * 3 / 4 : width;
+  impl.windowedHeight = options.fullscreen ? desktop.h * 3 / 4 : height;
   Uint32 flags = SDL_WINDOW_OPENGL;
   flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   if (options.fullscreen) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (options.resizable && !options.fullscreen) flags |= SDL_WINDOW_RESIZABLE;
 
   RequestCompatibilityContext();
-  impl.window = SDL_CreateWindow("", 0, 0, width, height, flags);
+  // Placed on its display: at the corner full screen, centred otherwise.
+  SDL_Rect bounds{};
+  SDL_GetDisplayBounds(options.display, &bounds);
+  const int x = options.fullscreen || options.display == 0 ? bounds.x : SDL_WINDOWPOS_CENTERED_DISPLAY(options.display);
+  const int y = options.fullscreen || options.display == 0 ? bounds.y : SDL_WINDOWPOS_CENTERED_DISPLAY(options.display);
+  impl.window = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
   if (!impl.window) {
     *error = SDL_GetError();
     return nullptr;
@@ -231,7 +276,28 @@ bool Window::PumpOneEvent() {
       SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
     }
   }
+  if (impl_->fullscreenToggleAsked) {
+    impl_->fullscreenToggleAsked = false;
+    if (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_SHOWN) impl_->ToggleFullscreen();
+    SDL_GL_GetDrawableSize(impl_->window, &width_, &height_);
+  }
   return !impl_->closed;
+}
+
+bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+std::vector<std::string> Window::DisplayNames() {
+  std::vector<std::string> names;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return names;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    const char* name = SDL_GetDisplayName(i);
+    SDL_Rect bounds{};
+    SDL_GetDisplayBounds(i, &bounds);
+    names.push_back(std::string(name ? name : "display") + " (" + std::to_string(bounds.w) + "x" +
+                    std::to_string(bounds.h) + ")");
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return names;
 }
 
 bool Window::IsMinimized() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MINIMIZED) != 0; }

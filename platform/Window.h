@@ -17,6 +17,10 @@ struct WindowOptions {
   // A window that is not full screen may be resized by the user; Width()
   // and Height() follow.
   bool resizable = false;
+  // The monitor, numbered from 0 as DisplayNames lists them; a full screen
+  // window covers it, another is centred on it.
+  int display = 0;
+  std::string title = "Demo player";
 
   // A hidden window of that size, made without a display where none is
   // named: a context to build shaders and draw offscreen in.
@@ -52,6 +56,9 @@ struct MouseEvent {
 class Window {
  public:
   static std::unique_ptr<Window> Create(const WindowOptions& options, std::string* error);
+  // The monitors' names, in the order --display numbers them; empty when
+  // the video system cannot be started.
+  static std::vector<std::string> DisplayNames();
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -61,6 +68,9 @@ class Window {
   int Height() const { return height_; }
   // Nothing of a minimised window can be seen.
   bool IsMinimized() const;
+  // Alt+Enter switches a visible window between full screen and a window,
+  // as players do.
+  bool IsFullscreen() const;
   void SwapBuffers();
   // 1 waits for the display between frames, 0 does not.
   void SetSwapInterval(int interval);

@@ -28,6 +28,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedOptions,
     ::testing::Values(
         RefusedCase{"BeatBeyondSinglePrecision", {"--from", "1e39"}, "--from wants a beat from 0 to 1000000"},
+        RefusedCase{"AspectWithoutAColon", {"--aspect", "16/9"}, "--aspect wants WIDTH:HEIGHT"},
+        RefusedCase{"AspectOfNothing", {"--aspect", "0:9"}, "--aspect wants WIDTH:HEIGHT"},
+        RefusedCase{"AspectToAThread", {"--aspect", "100:1"}, "--aspect wants WIDTH:HEIGHT"},
+        RefusedCase{"AspectOfACapture", {"--aspect", "4:3", "--capture", "out"}, "--aspect is for playing"},
+        RefusedCase{"NegativeDisplay", {"--display", "-1"}, "--display wants a monitor's number"},
+        RefusedCase{"FractionalDisplay", {"--display", "1.5"}, "--display wants a monitor's number"},
         RefusedCase{"ToAtTheDefaultStart", {"--to", "0"}, "--to must come after --from"},
         RefusedCase{"RateTooSmallToCapture", {"--fps", "1e-300"}, "--fps wants a rate from 0.01"},
         RefusedCase{"RatioTooSmallToCapture", {"--fps", "1e-9/1"}, "--fps wants a rate from 0.01"},

@@ -10,6 +10,7 @@ import time
 
 PLAYER = os.environ["PLAYER"]
 ENGINE_STUBS = os.environ["ENGINE_STUBS"]
+COLOUR_FIELDS = os.environ["COLOUR_FIELDS"]
 TIMEOUT = 120
 
 SHORT_DOCUMENT = """{"nodes":[
@@ -431,6 +432,102 @@ def test_without_sound_the_audience_is_told_in_the_corner_for_a_few_seconds(fold
           "no sound: the log says it\n%s" % log[-600:])
 
 
+def start_colour_fields(folder, *arguments, env_changes=None):
+    """Six flat colours over the whole picture for a long while, in a movie
+    named "Café Fields"."""
+    add_engine(folder)
+    shutil.copy(os.path.join(COLOUR_FIELDS, "loading.qmx"), folder)
+    with open(os.path.join(COLOUR_FIELDS, "demo.qmx")) as f:
+        document = f.read()
+    document = document.replace('"node": "Movie", "id": 3,', '"node": "Movie", "id": 3, "name": "Caf\\u00e9 Fields",')
+    document = document.replace('"Clip Length": {"default": 4}', '"Clip Length": {"default": 400}')
+    write(folder, "demo.qmx", document)
+    return start(folder, *arguments, env_changes=env_changes)
+
+
+def window_named(title, process, timeout=60, env=None):
+    """The X window of exactly that title, once the player shows it."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and process.poll() is None:
+        found = subprocess.run(["xdotool", "search", "--name", "."], capture_output=True, text=True, env=env)
+        for window in found.stdout.split():
+            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True, env=env)
+            if name.stdout.rstrip("\n") == title:
+                return window
+        time.sleep(0.2)
+    return None
+
+
+class OwnDisplay:
+    """A virtual screen of its own, for sizes the shared one is too small for."""
+
+    def __init__(self, size):
+        read, write = os.pipe()
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten",
+                                        "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.name = ":" + f.readline().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait(timeout=30)
+
+
+def window_size(window):
+    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
+    values = dict(line.split("=", 1) for line in shell.split())
+    return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
+
+
+def stop(process):
+    process.terminate()
+    try:
+        process.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+
+
+def test_the_picture_keeps_its_aspect_with_black_bars(folder):
+    from PIL import ImageGrab
+    display = OwnDisplay("1280x1024")
+    try:
+        process = start_colour_fields(folder, "--windowed", "--size", "1024x768", "--aspect", "16:9",
+                                      env_changes={"DISPLAY": display.name})
+        window = window_named("Caf\u00e9 Fields", process, env=display.env)
+        check(window is not None, "aspect: the window is titled with the movie's name")
+        time.sleep(2)
+        picture = ImageGrab.grab(bbox=(0, 0, 1024, 768), xdisplay=display.name).convert("L")
+        stop(process)
+    finally:
+        display.close()
+    def row_brightness(y):
+        return max(picture.getpixel((x, y)) for x in range(0, 1024, 8))
+    # 1024 wide at 16:9 is 576 high: bars of 96 above and below.
+    for y, lit in ((0, False), (94, False), (98, True), (384, True), (669, True), (673, False), (767, False)):
+        check((row_brightness(y) > 20) == lit, "aspect: row %d is %s (%d)" % (y, "lit" if lit else "black",
+                                                                             row_brightness(y)))
+
+
+def test_alt_enter_switches_between_full_screen_and_a_window(folder):
+    process = start_colour_fields(folder)
+    window = window_named("Caf\u00e9 Fields", process)
+    check(window is not None, "Alt+Enter: the window is titled with the movie's name")
+    if window is None:
+        stop(process)
+        return
+    sizes = [window_size(window)]
+    for _ in range(2):
+        # Without a window manager the keys go to the window under the pointer.
+        subprocess.run(["xdotool", "mousemove", "640", "360", "key", "alt+Return"], check=False)
+        time.sleep(2)
+        sizes.append(window_size(window))
+    stop(process)
+    check(sizes == [(1280, 720), (960, 540), (1280, 720)], "Alt+Enter: full screen, a window, full screen: %r" % sizes)
+
+
 def test_video_tools_are_looked_for_before_the_production_loads(folder):
     add_engine(folder)
     write(folder, "demo.qmx", SHORT_DOCUMENT % (100, 2))
@@ -456,6 +553,7 @@ TESTS = (test_a_request_to_stop_ends_each_stage_in_order, test_without_stubs_end
          test_a_player_started_elsewhere_plays_the_production_beside_it,
          test_an_installed_player_started_anywhere_plays_the_installed_production,
          test_without_sound_the_audience_is_told_in_the_corner_for_a_few_seconds,
+         test_the_picture_keeps_its_aspect_with_black_bars, test_alt_enter_switches_between_full_screen_and_a_window,
          test_video_tools_are_looked_for_before_the_production_loads)
 failed_tests = 0
 for test in TESTS:
