@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Font.h"
+#include "app/dev/TypeFace.h"
 
 Canvas::Canvas(int width, int height)
     : width_(width), height_(height), texels_(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * 4) {}
@@ -21,18 +21,24 @@ void Canvas::Fill(int left, int top, int right, int bottom, const Color& color, 
   }
 }
 
-void Canvas::Text(int left, int top, const std::string& text, const Color& color, int right, int scale) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const int x0 = left + static_cast<int>(i) * font::kAdvance * scale;
-    if (x0 + font::kGlyphWidth * scale > right) return;
-    const uint8_t* rows = font::Glyph(text[i]);
-    if (!rows) continue;
-    for (int row = 0; row < font::kGlyphHeight; ++row) {
-      for (int column = 0; column < font::kGlyphWidth; ++column) {
-        if (!(rows[row] & (0x10 >> column))) continue;
-        const int x = x0 + column * scale, y = top + row * scale;
-        Fill(x, y, x + scale, y + scale, color);
+void Canvas::Text(int left, int top, const std::string& text, const Color& color, int right, TypeFace& face) {
+  int x0 = left;
+  for (char32_t character : CodePointsOf(text)) {
+    if (x0 + face.CellWidth() > right) return;
+    const TypeFace::Glyph& glyph = face.GlyphOf(character);
+    for (int row = 0; row < glyph.height; ++row) {
+      const int y = top + glyph.top + row;
+      if (y < 0 || y >= height_) continue;
+      for (int column = 0; column < glyph.width; ++column) {
+        const int x = x0 + glyph.left + column;
+        const uint8_t coverage = glyph.coverage[static_cast<size_t>(row) * glyph.width + column];
+        if (coverage == 0 || x < 0 || x >= width_) continue;
+        uint8_t* texel = &texels_[(static_cast<size_t>(height_ - 1 - y) * width_ + x) * 4];
+        const float opacity = coverage / 255.0f;
+        for (int c = 0; c < 3; ++c) texel[c] = static_cast<uint8_t>(texel[c] + (color[c] - texel[c]) * opacity);
+        texel[3] = std::max(texel[3], static_cast<uint8_t>(color[3] * opacity));
       }
     }
+    x0 += face.CellWidth();
   }
 }

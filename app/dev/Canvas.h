@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+class TypeFace;
+
 // A picture of our own painted on the CPU for an overlay: rectangles and
-// text in the built-in font. Coordinates run from the top-left corner; the
+// text in the built-in typeface. Coordinates run from the top-left corner; the
 // texels come out bottom row first, as textures take them.
 class Canvas {
  public:
@@ -18,9 +20,9 @@ class Canvas {
   // Covers the rectangle, cut to the canvas, with `color` at `opacity`;
   // alpha becomes the larger of the two.
   void Fill(int left, int top, int right, int bottom, const Color& color, float opacity = 1.0f);
-  // Text from `left` with the top of its glyphs at `top`, each font pixel
-  // `scale` by `scale` texels; a glyph that would cross `right` ends it.
-  void Text(int left, int top, const std::string& text, const Color& color, int right, int scale = 1);
+  // UTF-8 text in `face` from `left`, the top of its line at `top`, one
+  // character a cell; a cell that would cross `right` ends it.
+  void Text(int left, int top, const std::string& text, const Color& color, int right, TypeFace& face);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -36,7 +36,14 @@ bool DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& k
   const uint32_t nowMs = ReadChangedFiles(clock_());
   for (platform::Key key : keys) ApplyKey(key, nowMs);
   for (const platform::MouseEvent& event : mouse) {
-    if (mouse_.Apply(event, screen.Width(), screen.Height(), stripShown_, nowMs)) pictureStale_ = true;
+    if (mouse_.Apply(event, screen.Width(), screen.Height(), stripShown_, nowMs)) {
+      pictureStale_ = true;
+    } else if (event.kind == platform::MouseEvent::Kind::Wheel) {
+      // Off the strip, the wheel scrolls the text: a wheel turned away
+      // from the user goes up, back to earlier lines.
+      overlay_->Scroll(-event.wheel);
+      pictureStale_ = true;
+    }
   }
   // A window of a new size needs a new picture, paused or not.
   if (screen.Width() != drawnWidth_ || screen.Height() != drawnHeight_) pictureStale_ = true;
@@ -62,14 +69,15 @@ bool DevSession::Frame(RenderTarget& screen, const std::vector<platform::Key>& k
 }
 
 void DevSession::DrawText(RenderTarget& screen, float beat) {
-  const size_t characters = StatusOverlay::CharactersThatFit(screen.Width());
+  const size_t characters = overlay_->CharactersThatFit(screen.Width(), screen.Height());
   std::vector<std::string> lines = status_.StatusLines(beat, keysShown_, characters);
   std::vector<bool> isError(lines.size(), false);
   const std::vector<std::string> errors = status_.ErrorLines(characters);
   lines.insert(lines.end(), errors.begin(), errors.end());
   isError.resize(lines.size(), true);
   overlay_->SetLines(lines, isError);
-  overlay_->Draw(screen);
+  // Above the strip, so that nothing of either is hidden.
+  overlay_->Draw(screen, stripShown_ ? screen.Height() - TimelineStrip::kHeight : screen.Height());
 }
 
 std::vector<std::string> DevSession::StatusLines(size_t charactersPerLine) const {

@@ -60,6 +60,8 @@ class DevSession {
   Document* GetDocument() const { return reloader_.GetDocument(); }
   // The newest error that still holds; empty when none.
   std::string LastError() const { return errors_.Newest(); }
+  // The text over the picture as last drawn.
+  const StatusOverlay& Overlay() const { return *overlay_; }
   // The status and the first line of the errors, for the window title.
   std::string Title() const;
   // The text over the picture, in lines that fit `charactersPerLine`: the

@@ -7,7 +7,7 @@
 #include "app/BeatClock.h"
 #include "app/dev/Canvas.h"
 #include "app/dev/OverlayQuad.h"
-#include "core/Font.h"
+#include "app/dev/TypeFace.h"
 #include "render/RenderTarget.h"
 #include "scene/SceneNode.h"
 #include "timeline/ClipNode.h"
@@ -73,7 +73,8 @@ std::vector<ClipBox> ClipBoxesOf(MovieNode* movie) {
   return boxes;
 }
 
-TimelineStrip::TimelineStrip() : quad_(std::make_unique<OverlayQuad>()) {}
+TimelineStrip::TimelineStrip()
+    : quad_(std::make_unique<OverlayQuad>()), face_(std::make_unique<TypeFace>(kLaneHeight + 1)) {}
 
 TimelineStrip::~TimelineStrip() = default;
 
@@ -165,7 +166,8 @@ Canvas TimelineStrip::Paint(int width, float playhead, const LoopRange& loop) co
     const Color& line = bar ? kBarLine : whole ? kBeatLine : kQuarterLine;
     canvas.Fill(x, bar ? 0 : kRulerHeight, x + 1, kHeight, line);
     if (std::fmod(beat, numberStep) == 0) {
-      canvas.Text(x + 2, 2, std::to_string(static_cast<int>(beat) / BeatClock::kBeatsPerBar + 1), kBarNumber, width);
+      canvas.Text(x + 2, 0, std::to_string(static_cast<int>(beat) / BeatClock::kBeatsPerBar + 1), kBarNumber, width,
+                  *face_);
     }
   }
   for (size_t i = 0; i < clips_.size(); ++i) {
@@ -176,8 +178,7 @@ Canvas TimelineStrip::Paint(int width, float playhead, const LoopRange& loop) co
     if (clip.copyToSecondary) canvas.Fill(left, top, right, top + kCopyMarkRows, kCopyMark);
     canvas.Fill(left, top, left + 1, bottom, kClipEdge);
     const int labelRight = std::max(XAtBeat(labelEnds_[i], width), right);
-    canvas.Text(std::max(left, 0) + 2, top + (kLaneHeight - 1 - font::kGlyphHeight) / 2, clip.label, kLabel,
-                labelRight - 1);
+    canvas.Text(std::max(left, 0) + 2, top - 1, clip.label, kLabel, labelRight - 1, *face_);
   }
   if (loop.IsSet()) {
     canvas.Fill(XAtBeat(loop.start, width), 0, XAtBeat(loop.end, width) + 1, kHeight, kLoop,

@@ -9,6 +9,7 @@ class Canvas;
 class MovieNode;
 class OverlayQuad;
 class RenderTarget;
+class TypeFace;
 
 // What the strip shows of one clip.
 struct ClipBox {
@@ -70,6 +71,8 @@ class TimelineStrip {
   Canvas Paint(int width, float playhead, const LoopRange& loop) const;
 
   std::unique_ptr<OverlayQuad> quad_;
+  // Bar numbers and clip names, a lane high.
+  std::unique_ptr<TypeFace> face_;
   std::vector<ClipBox> clips_;
   // Where each clip's label may run to: the next clip on its lane, so the
   // name of a short clip goes on over the empty lane after it.

@@ -21,6 +21,7 @@ NO_CONSOLE_START = os.environ["NO_CONSOLE_START"]
 DEBUG_OUTPUT_READER = os.environ["DEBUG_OUTPUT_READER"]
 PRODUCTION = os.environ["PRODUCTION"]
 ENGINE_STUBS = os.environ["ENGINE_STUBS"]
+COLOUR_FIELDS = os.environ["COLOUR_FIELDS"]
 TIMEOUT = 120
 
 failures = []
@@ -141,7 +142,88 @@ def test_every_line_reaches_the_debugger_output(folder):
         check(said in lines, "debugger: %r reaches the debugger's output\n%s" % (said, lines[-800:]))
 
 
-TESTS = (test_a_shortcut_without_a_production_names_demo_qmx_and_where_it_looked,
+def start_colour_fields(folder, *arguments):
+    """Six flat colours over the whole picture for a long while, in a movie
+    named "Caf\u00e9 Fields"."""
+    shutil.copytree(ENGINE_STUBS, os.path.join(folder, "engine", "main"))
+    shutil.copy(os.path.join(COLOUR_FIELDS, "loading.qmx"), folder)
+    with open(os.path.join(COLOUR_FIELDS, "demo.qmx")) as f:
+        document = f.read()
+    document = document.replace('"node": "Movie", "id": 3,', '"node": "Movie", "id": 3, "name": "Caf\\u00e9 Fields",')
+    document = document.replace('"Clip Length": {"default": 4}', '"Clip Length": {"default": 400}')
+    with open(os.path.join(folder, "demo.qmx"), "w") as f:
+        f.write(document)
+    return subprocess.Popen([*LAUNCHER, PLAYER, *arguments], cwd=folder, env=environment(""),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def window_named(title, process, timeout=90):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and process.poll() is None:
+        found = subprocess.run(["xdotool", "search", "--name", "Fields"], capture_output=True, text=True)
+        for window in found.stdout.split():
+            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True)
+            if name.stdout.rstrip("\n") == title:
+                return window
+        time.sleep(0.5)
+    return None
+
+
+def window_geometry(window):
+    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
+    values = dict(line.split("=", 1) for line in shell.split())
+    return tuple(int(values.get(key, 0)) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def stop(process):
+    process.terminate()
+    try:
+        process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def test_the_window_is_titled_and_keeps_the_pictures_aspect(folder):
+    from PIL import ImageGrab
+    process = start_colour_fields(folder, "--windowed", "--size", "960x720", "--aspect", "16:9")
+    window = window_named("Caf\u00e9 Fields", process)
+    check(window is not None, "title: the window is named after the movie")
+    if window is None:
+        stop(process)
+        return
+    time.sleep(3)
+    x, y, width, height = window_geometry(window)
+    picture = ImageGrab.grab(bbox=(x, y, x + 960, y + 720)).convert("L")
+    stop(process)
+    check((width, height) == (960, 720), "aspect: the window is 960x720, not %dx%d" % (width, height))
+    def row_brightness(row):
+        return max(picture.getpixel((column, row)) for column in range(0, 960, 8))
+    # 960 wide at 16:9 is 540 high: bars of 90 above and below.
+    for row, lit in ((0, False), (88, False), (92, True), (360, True), (627, True), (631, False), (719, False)):
+        check((row_brightness(row) > 20) == lit, "aspect: row %d is %s (%d)" % (row, "lit" if lit else "black",
+                                                                               row_brightness(row)))
+
+
+def test_alt_enter_switches_between_full_screen_and_a_window(folder):
+    process = start_colour_fields(folder)
+    window = window_named("Caf\u00e9 Fields", process)
+    check(window is not None, "Alt+Enter: the window is named after the movie")
+    if window is None:
+        stop(process)
+        return
+    time.sleep(2)
+    sizes = [window_geometry(window)[2:]]
+    for _ in range(2):
+        subprocess.run(["xdotool", "mousemove", "640", "360", "key", "alt+Return"], check=False)
+        time.sleep(3)
+        sizes.append(window_geometry(window)[2:])
+    stop(process)
+    check(sizes == [(1280, 720), (960, 540), (1280, 720)], "Alt+Enter: full screen, a window, full screen: %r" % sizes)
+
+
+TESTS = (test_the_window_is_titled_and_keeps_the_pictures_aspect,
+         test_alt_enter_switches_between_full_screen_and_a_window, test_a_shortcut_without_a_production_names_demo_qmx_and_where_it_looked,
          test_help_and_the_version_without_a_console_show_in_a_box,
          test_a_video_without_ffmpeg_from_a_shortcut_says_so_in_a_box,
          test_a_console_shows_names_outside_ascii_as_they_are, test_every_line_reaches_the_debugger_output)

@@ -15,7 +15,9 @@
 #include "app/Engine.h"
 #include "app/capture/FrameSink.h"
 #include "app/dev/DevSession.h"
+#include "app/dev/StatusOverlay.h"
 #include "app/dev/TimelineStrip.h"
+#include "app/dev/TypeFace.h"
 #include "core/Document.h"
 #include "core/ValueNode.h"
 #include "platform/Audio.h"
@@ -169,8 +171,8 @@ class DevSessionTest : public ::testing::Test {
     }
     return count;
   }
-  static bool IsText(const uint8_t* p) { return p[0] > 240 && p[1] > 240 && p[2] > 240; }
-  static bool IsErrorText(const uint8_t* p) { return p[0] > 240 && p[1] > 90 && p[1] < 130 && p[2] < 130; }
+  static bool IsText(const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+  static bool IsErrorText(const uint8_t* p) { return p[0] > 200 && p[1] > 80 && p[1] < 150 && p[2] < 150; }
 
   fs::path folder_;
   std::string document_;
@@ -265,12 +267,13 @@ TEST_F(DevSessionTest, StatusAndErrorTextAreOnTheScreenOverADrawingMovie) {
   session.TogglePause(now_);
   for (int frame = 0; frame < 3; ++frame) Frame();
   kit_->SaveOutput("dev-status");
-  EXPECT_GT(CornerPixels(IsText), 100) << "the status text in the corner";
+  // Anti-aliased type: a line of it has a few dozen pixels at full strength.
+  EXPECT_GT(CornerPixels(IsText), 30) << "the status text in the corner";
   SaveByRename(folder_ / "engine/main" / kBlendStub, ":name \"blend\"\nSHADER { this is not GLSL }\n");
   for (int frame = 0; frame < 3; ++frame) Frame();
   kit_->SaveOutput("dev-status-error");
   EXPECT_FALSE(session.LastError().empty());
-  EXPECT_GT(CornerPixels(IsErrorText), 100) << "the error line in the error colour";
+  EXPECT_GT(CornerPixels(IsErrorText), 20) << "the error line in the error colour";
 }
 
 // A maker needs the stub and its own line, the whole message within the
@@ -664,7 +667,7 @@ TEST_F(DevSessionTest, AShortClipsLabelRunsOnOverTheEmptyLaneAfterIt) {
   session.TogglePause(now_);
   Frame();
   const std::vector<ClipBox> clips = ClipBoxesOf(MovieOf(session.GetDocument()));
-  auto isLabel = [](const std::vector<uint8_t>& rgb) { return rgb[0] > 240 && rgb[1] > 240 && rgb[2] > 240; };
+  auto isLabel = [](const std::vector<uint8_t>& rgb) { return rgb[0] > 200 && rgb[1] > 200 && rgb[2] > 200; };
   int checked = 0;
   for (const ClipBox& clip : clips) {
     const int right = XAt(clip.end);
@@ -855,7 +858,7 @@ TEST_F(DevSessionTest, AResizedWindowGetsTheWholePictureTheStripAndTheMouse) {
   Frame();
   kit_->Resize(kWide, kTall);
   EXPECT_TRUE(session.Frame(kit_->Target(), {})) << "paused, a new size still draws";
-  EXPECT_GT(CornerPixels(IsText), 100) << "the status in the new top-left corner";
+  EXPECT_GT(CornerPixels(IsText), 30) << "the status in the new top-left corner";
   const int x = kWide - 20;
   const int y = kTall - TimelineStrip::kHeight / 2;
   session.Frame(kit_->Target(), {}, {{Kind::Press, Button::Left, x, y}, {Kind::Release, Button::Left, x, y}});
@@ -869,6 +872,60 @@ TEST_F(DevSessionTest, AResizedWindowGetsTheWholePictureTheStripAndTheMouse) {
   }
   EXPECT_TRUE(kit_->ReadOutput() == resized) << "the movie as a target of the new size draws it";
 }
+
+struct ShortWindowCase {
+  const char* name;
+  int width;
+  int height;
+  bool scrolls;  // too short for every line at once
+};
+
+void PrintTo(const ShortWindowCase& window, std::ostream* out) { *out << window.name; }
+
+class DevSessionShortWindow : public DevSessionTest, public ::testing::WithParamInterface<ShortWindowCase> {};
+
+// However small the window, every line of the keys and of an error can be
+// read above the strip: what does not fit scrolls with the wheel, and a
+// mark says that it is there.
+TEST_P(DevSessionShortWindow, LosesNoLineOfTheKeysOrTheErrors) {
+  const ShortWindowCase window = GetParam();
+  DevSession& session = Start();
+  session.TogglePause(now_);
+  Frame();
+  SaveByRename(folder_ / "engine/main" / kBlendStub, ":name \"blend\"\nSHADER { this is not GLSL }\n");
+  Frame(40, {platform::Key::Help});
+  kit_->Resize(window.width, window.height);
+  session.Frame(kit_->Target(), {});
+  const std::vector<std::string> shown = session.Overlay().ShownLines();
+  const int lineHeight = TypeFace::LineHeightFor(window.height);
+  EXPECT_LE(static_cast<int>(shown.size()) * lineHeight, window.height - TimelineStrip::kHeight)
+      << "the text stays above the strip";
+  // Scrolled down a line at a time, every line comes into sight once.
+  std::vector<std::string> seen;
+  for (int turn = 0; turn < 400; ++turn) {
+    for (const std::string& line : session.Overlay().ShownLines()) {
+      if (line.find("more line") == std::string::npos && std::find(seen.begin(), seen.end(), line) == seen.end()) {
+        seen.push_back(line);
+      }
+    }
+    const std::vector<std::string> before = session.Overlay().ShownLines();
+    session.Frame(kit_->Target(), {},
+                  {{platform::MouseEvent::Kind::Wheel, platform::MouseEvent::Button::None, 10, 10, -1}});
+    if (session.Overlay().ShownLines() == before) break;
+  }
+  kit_->SaveOutput(std::string("dev-short-") + window.name);
+  StatusOverlay measure;
+  const std::vector<std::string> expected = session.StatusLines(measure.CharactersThatFit(window.width, window.height));
+  EXPECT_EQ(expected.size() > shown.size(), window.scrolls) << "the lines do not all fit at once";
+  for (const std::string& line : expected) {
+    EXPECT_NE(std::find(seen.begin(), seen.end(), line), seen.end()) << "never in sight: " << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, DevSessionShortWindow,
+                         ::testing::Values(ShortWindowCase{"Small", 480, 270, false},
+                                           ShortWindowCase{"Narrow", 100, 700, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DevSessionTest, TheTitleSaysTheSpeedTheLoopAndPausedWithoutAFrameRate) {
   DevSession& session = Start();
