@@ -129,6 +129,8 @@ const char* Usage() {
          "  --version          show the player's version\n"
          "  --windowed         play in a window instead of full screen\n"
          "  --size WxH         play in a window of this size, or capture at it (default 1280x720)\n"
+         "  --setup            choose the monitor, full screen or a window, the picture's shape and\n"
+         "                     more before the show; the choices are remembered for the next --setup\n"
          "  --loop             start again at the end, until Escape\n"
          "  --display N        play on monitor N (0 is the first; --setup lists them)\n"
          "  --aspect W:H       keep the picture this shape, such as 16:9, with black bars around it\n"
@@ -184,6 +186,8 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
       options->loop = true;
     } else if (option == "--dev") {
       options->dev = true;
+    } else if (option == "--setup") {
+      options->setup = true;
     } else if (option == "--check") {
       options->check = true;
     } else if (option == "--pack") {
@@ -318,6 +322,10 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
   if (!options->packFolder.empty() &&
       (options->check || options->dev || options->Capturing() || options->windowed || options->loop)) {
     *error = "--pack only writes the packed production; it neither checks, plays nor captures";
+    return false;
+  }
+  if (options->setup && (options->dev || options->Capturing() || options->check || !options->packFolder.empty())) {
+    *error = "--setup is for playing the show";
     return false;
   }
   if (options->dev && options->Capturing()) {

@@ -24,6 +24,8 @@ struct PlayerOptions {
   // black bars fill the rest.
   double aspect = 0;
   bool dev = false;
+  // Show the setup first; its choices replace these.
+  bool setup = false;
   std::optional<bool> vsync;
   std::string captureFolder;
   std::string videoFile;

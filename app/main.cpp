@@ -8,6 +8,8 @@
 #include "app/Player.h"
 #include "app/check/Check.h"
 #include "app/pack/Pack.h"
+#include "app/setup/SetupScreen.h"
+#include "core/Logger.h"
 #include "platform/CommandLine.h"
 #include "platform/DebugOutput.h"
 #include "platform/ErrorBox.h"
@@ -137,7 +139,10 @@ int main(int argc, char** argv) {
   if (options.version) return Inform(std::string("player ") + PLAYER_VERSION + "\n");
   FatalErrors errors;
   const bool entered = EnterProductionFolder(&options, &errors);
+  // A setup left with Escape is no failure; one that could not be shown is.
+  const bool setUp = !entered || !options.setup || RunSetup(&options);
   const int code = !entered                      ? kFailure
+                   : !setUp                      ? (Logger::ErrorCount() ? kFailure : 0)
                    : options.check               ? RunCheck(options)
                    : !options.packFolder.empty() ? RunPack(options)
                                                  : RunPlayer(options);

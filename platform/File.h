@@ -30,4 +30,9 @@ std::wstring CanonicalFolder(const std::wstring& path);
 // The folder the running program's file is in; empty when unknown.
 std::filesystem::path ExecutableFolder();
 
+// Where the player keeps what a user chose (the setup's choices), made if
+// missing: %APPDATA%\demo-player on Windows, $XDG_CONFIG_HOME/demo-player
+// (~/.config/demo-player when unset) elsewhere. Empty when there is none.
+std::filesystem::path ConfigFolder();
+
 }  // namespace platform

@@ -52,6 +52,23 @@ std::filesystem::path ExecutableFolder() {
   return code ? std::filesystem::path() : program.parent_path();
 }
 
+std::filesystem::path ConfigFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::filesystem::path base;
+  // The XDG base directories are absolute; a relative one is ignored.
+  if (config && config[0] == '/') {
+    base = config;
+  } else if (home && home[0] == '/') {
+    base = std::filesystem::path(home) / ".config";
+  } else {
+    return {};
+  }
+  std::error_code code;
+  std::filesystem::create_directories(base / "demo-player", code);
+  return code ? std::filesystem::path() : base / "demo-player";
+}
+
 bool ListFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>* names) {
   DIR* directory = opendir(ToUtf8(folder).c_str());
   if (!directory) return false;

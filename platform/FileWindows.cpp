@@ -59,6 +59,17 @@ std::filesystem::path ExecutableFolder() {
   }
 }
 
+std::filesystem::path ConfigFolder() {
+  const DWORD length = GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
+  if (length == 0) return {};
+  std::wstring appData(length, L'\0');
+  appData.resize(GetEnvironmentVariableW(L"APPDATA", appData.data(), length));
+  const std::filesystem::path folder = std::filesystem::path(appData) / L"demo-player";
+  std::error_code code;
+  std::filesystem::create_directories(folder, code);
+  return code ? std::filesystem::path() : folder;
+}
+
 bool ListFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>* names) {
   WIN32_FIND_DATAW entry;
   std::wstring all = folder;

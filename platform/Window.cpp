@@ -58,7 +58,10 @@ struct Window::Impl {
     if (event->key.keysym.scancode == SDL_SCANCODE_ESCAPE) impl->escapePressed = true;
     const bool enter =
         event->key.keysym.scancode == SDL_SCANCODE_RETURN || event->key.keysym.scancode == SDL_SCANCODE_KP_ENTER;
-    if (enter && (event->key.keysym.mod & KMOD_ALT) && !event->key.repeat) impl->fullscreenToggleAsked = true;
+    if (enter && (event->key.keysym.mod & KMOD_ALT)) {
+      if (!event->key.repeat) impl->fullscreenToggleAsked = true;
+      return 1;
+    }
     std::optional<Key> key = TransportKey(event->key.keysym.scancode);
     // Nobody may be taking presses; a stalled reader must not grow the list.
     if (key && impl->keyPresses.size() < kMaxPendingKeys) impl->keyPresses.push_back(*key);
@@ -115,6 +118,10 @@ struct Window::Impl {
       case SDL_SCANCODE_F12: return Key::SaveFrame;
       case SDL_SCANCODE_F1: return Key::Help;
       case SDL_SCANCODE_TAB: return Key::Timeline;
+      case SDL_SCANCODE_UP: return Key::Up;
+      case SDL_SCANCODE_DOWN: return Key::Down;
+      case SDL_SCANCODE_RETURN:
+      case SDL_SCANCODE_KP_ENTER: return Key::Enter;
       default: return std::nullopt;
     }
   }

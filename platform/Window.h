@@ -35,8 +35,24 @@ struct WindowOptions {
   }
 };
 
-// The keys the development mode listens to.
-enum class Key { Space, Left, Right, PageUp, PageDown, Home, Loop, Slower, Faster, SaveFrame, Help, Timeline };
+// The keys the development mode and the setup listen to.
+enum class Key {
+  Space,
+  Left,
+  Right,
+  PageUp,
+  PageDown,
+  Home,
+  Loop,
+  Slower,
+  Faster,
+  SaveFrame,
+  Help,
+  Timeline,
+  Up,
+  Down,
+  Enter
+};
 
 // A mouse button pressed or released, the pointer moved while a button is
 // held, or the wheel turned; in window pixels from the top-left corner.

@@ -371,7 +371,12 @@ std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder, int widt
       return nullptr;
     }
     std::string failure;
-    if (!WriteFileAtomically(recordPath, std::vector<uint8_t>(record.begin(), record.end()), &failure)) {
+    // Shards started together write the same record at once; where one
+    // cannot replace the file another is writing or reading (as Windows
+    // refuses), the record in place is as good when it is the same.
+    std::vector<uint8_t> inPlace;
+    if (!WriteFileAtomically(recordPath, std::vector<uint8_t>(record.begin(), record.end()), &failure) &&
+        !(ReadWholeFile(recordPath, &inPlace) && std::string(inPlace.begin(), inPlace.end()) == record)) {
       *error = "cannot write " + recordPath + ": " + failure;
       return nullptr;
     }

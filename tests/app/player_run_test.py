@@ -71,8 +71,9 @@ def write(folder, name, text):
 
 
 def add_engine(folder):
-    os.makedirs(os.path.join(folder, "engine"))
-    os.symlink(ENGINE_STUBS, os.path.join(folder, "engine", "main"))
+    os.makedirs(os.path.join(folder, "engine"), exist_ok=True)
+    if not os.path.lexists(os.path.join(folder, "engine", "main")):
+        os.symlink(ENGINE_STUBS, os.path.join(folder, "engine", "main"))
 
 
 def test_without_stubs_ends_in_order(folder):
@@ -528,6 +529,43 @@ def test_alt_enter_switches_between_full_screen_and_a_window(folder):
     check(sizes == [(1280, 720), (960, 540), (1280, 720)], "Alt+Enter: full screen, a window, full screen: %r" % sizes)
 
 
+def test_the_setups_choices_play_the_show_and_are_remembered(folder):
+    config = os.path.join(folder, "config")
+    env = {"XDG_CONFIG_HOME": config}
+    process = start_colour_fields(folder, "--setup", env_changes=env)
+    setup = window_named("Setup - Demo player", process)
+    check(setup is not None, "setup: its window shows")
+    # Show: in a window; window size: the last one offered, 960x540.
+    for key in ("Down", "Right", "Down", "Left", "Return"):
+        subprocess.run(["xdotool", "mousemove", "320", "200", "key", key], check=False)
+        time.sleep(0.3)
+    window = window_named("Caf\u00e9 Fields", process)
+    check(window is not None and window_size(window) == (960, 540),
+          "setup: the show plays in a window of 960x540, %r" % (window and window_size(window),))
+    stop(process)
+    remembered = os.path.join(config, "demo-player", "setup.txt")
+    text = open(remembered).read() if os.path.exists(remembered) else ""
+    check("mode in a window\n" in text and "size 960x540\n" in text, "setup: the choices are remembered\n%s" % text)
+    # The next setup starts from them: Enter alone plays the same way.
+    process = start_colour_fields(folder, "--setup", env_changes=env)
+    check(window_named("Setup - Demo player", process) is not None, "setup again: its window shows")
+    subprocess.run(["xdotool", "mousemove", "320", "200", "key", "Return"], check=False)
+    window = window_named("Caf\u00e9 Fields", process)
+    check(window is not None and window_size(window) == (960, 540),
+          "setup again: the remembered window, %r" % (window and window_size(window),))
+    stop(process)
+    # Escape leaves the setup, and the show is not played.
+    process = start_colour_fields(folder, "--setup", env_changes=env)
+    check(window_named("Setup - Demo player", process) is not None, "setup, Escape: its window shows")
+    subprocess.run(["xdotool", "mousemove", "320", "200", "key", "Escape"], check=False)
+    try:
+        _, log = process.communicate(timeout=30)
+        check(process.returncode == 0 and "Loading nodes" not in log, "setup, Escape: exit %d" % process.returncode)
+    except subprocess.TimeoutExpired:
+        stop(process)
+        check(False, "setup, Escape: the player did not end")
+
+
 def test_video_tools_are_looked_for_before_the_production_loads(folder):
     add_engine(folder)
     write(folder, "demo.qmx", SHORT_DOCUMENT % (100, 2))
@@ -554,6 +592,7 @@ TESTS = (test_a_request_to_stop_ends_each_stage_in_order, test_without_stubs_end
          test_an_installed_player_started_anywhere_plays_the_installed_production,
          test_without_sound_the_audience_is_told_in_the_corner_for_a_few_seconds,
          test_the_picture_keeps_its_aspect_with_black_bars, test_alt_enter_switches_between_full_screen_and_a_window,
+         test_the_setups_choices_play_the_show_and_are_remembered,
          test_video_tools_are_looked_for_before_the_production_loads)
 failed_tests = 0
 for test in TESTS:

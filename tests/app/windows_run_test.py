@@ -160,7 +160,7 @@ def start_colour_fields(folder, *arguments):
 def window_named(title, process, timeout=90):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline and process.poll() is None:
-        found = subprocess.run(["xdotool", "search", "--name", "Fields"], capture_output=True, text=True)
+        found = subprocess.run(["xdotool", "search", "--name", "."], capture_output=True, text=True)
         for window in found.stdout.split():
             name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True)
             if name.stdout.rstrip("\n") == title:
@@ -222,7 +222,42 @@ def test_alt_enter_switches_between_full_screen_and_a_window(folder):
     check(sizes == [(1280, 720), (960, 540), (1280, 720)], "Alt+Enter: full screen, a window, full screen: %r" % sizes)
 
 
-TESTS = (test_the_window_is_titled_and_keeps_the_pictures_aspect,
+def unix_path_of_appdata():
+    env = environment("")
+    windows = subprocess.run([*LAUNCHER[-1:], "cmd", "/c", "echo", "%APPDATA%"], capture_output=True, text=True,
+                             env=env).stdout.strip()
+    return subprocess.run([*LAUNCHER[-1:], "winepath", "-u", windows], capture_output=True, text=True,
+                          env=env).stdout.strip()
+
+
+def test_the_setups_choices_play_the_show_and_are_remembered(folder):
+    remembered = os.path.join(unix_path_of_appdata(), "demo-player", "setup.txt")
+    if os.path.exists(remembered):
+        os.remove(remembered)
+    process = start_colour_fields(folder, "--setup")
+    check(window_named("Setup - Demo player", process) is not None, "setup: its window shows")
+    # Show: in a window; window size: the last one offered, 960x540.
+    for key in ("Down", "Right", "Down", "Left", "Return"):
+        subprocess.run(["xdotool", "mousemove", "320", "200", "key", key], check=False)
+        time.sleep(0.5)
+    window = window_named("Caf\u00e9 Fields", process)
+    check(window is not None and window_geometry(window)[2:] == (960, 540),
+          "setup: the show plays in a window of 960x540, %r" % (window and window_geometry(window),))
+    stop(process)
+    text = open(remembered).read() if os.path.exists(remembered) else ""
+    check("mode in a window\n" in text and "size 960x540\n" in text,
+          "setup: the choices are remembered in %s\n%s" % (remembered, text))
+    process = subprocess.Popen([*LAUNCHER, PLAYER, "--setup"], cwd=folder, env=environment(""),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    check(window_named("Setup - Demo player", process) is not None, "setup again: its window shows")
+    subprocess.run(["xdotool", "mousemove", "320", "200", "key", "Return"], check=False)
+    window = window_named("Caf\u00e9 Fields", process)
+    check(window is not None and window_geometry(window)[2:] == (960, 540),
+          "setup again: the remembered window, %r" % (window and window_geometry(window),))
+    stop(process)
+
+
+TESTS = (test_the_setups_choices_play_the_show_and_are_remembered, test_the_window_is_titled_and_keeps_the_pictures_aspect,
          test_alt_enter_switches_between_full_screen_and_a_window, test_a_shortcut_without_a_production_names_demo_qmx_and_where_it_looked,
          test_help_and_the_version_without_a_console_show_in_a_box,
          test_a_video_without_ffmpeg_from_a_shortcut_says_so_in_a_box,
