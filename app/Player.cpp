@@ -453,8 +453,9 @@ int RunPlayer(const PlayerOptions& options) {
   std::string error;
   std::unique_ptr<platform::Window> window = platform::Window::Create(WindowFor(options), &error);
   if (!window) {
+    const bool noDisplay = error.rfind("there is no display to show it on", 0) == 0;
     Logger::Print(LogLevel::Error, LOG_PREFIX(L"RunPlayer"), "Cannot open the window: %s%s", error.c_str(),
-                  options.Capturing() ? "." : "; --capture and --video work without a display.");
+                  noDisplay && !options.Capturing() ? "; --capture and --video work without a display." : ".");
     return kFailure;
   }
   // Closed as it goes, on every way out, before the window and after the

@@ -462,10 +462,15 @@ def window_named(title, process, timeout=60, env=None):
 class OwnDisplay:
     """A virtual screen of its own, for sizes the shared one is too small for."""
 
-    def __init__(self, size):
+    def __init__(self, *sizes):
+        """One screen for each size, side by side as two monitors are."""
         read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten",
-                                        "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+        screens = []
+        for number, size in enumerate(sizes):
+            screens += ["-screen", str(number), size + "x24"]
+        xinerama = ["+xinerama"] if len(sizes) > 1 else []
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), *screens, *xinerama, "-nolisten", "tcp"],
+                                       pass_fds=(write,), stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
             self.name = ":" + f.readline().strip()
@@ -510,6 +515,17 @@ def test_the_picture_keeps_its_aspect_with_black_bars(folder):
     for y, lit in ((0, False), (94, False), (98, True), (384, True), (669, True), (673, False), (767, False)):
         check((row_brightness(y) > 20) == lit, "aspect: row %d is %s (%d)" % (y, "lit" if lit else "black",
                                                                              row_brightness(y)))
+
+
+def test_a_monitor_that_is_not_there_is_refused_with_those_that_are(folder):
+    # Xvfb shows SDL one monitor whatever its screens, so only the first
+    # can be played on here.
+    process = start_colour_fields(folder, "--display", "0")
+    check(window_named("Caf\u00e9 Fields", process) is not None, "--display 0: the show plays")
+    stop(process)
+    code, log = run(folder, "--display", "1")
+    check(code == 1 and "Cannot open the window: there is no display 1 (the displays are 0 to 0).\n" in log,
+          "--display 1: refused, %d\n%s" % (code, log[-400:]))
 
 
 def test_alt_enter_switches_between_full_screen_and_a_window(folder):
@@ -593,6 +609,7 @@ TESTS = (test_a_request_to_stop_ends_each_stage_in_order, test_without_stubs_end
          test_without_sound_the_audience_is_told_in_the_corner_for_a_few_seconds,
          test_the_picture_keeps_its_aspect_with_black_bars, test_alt_enter_switches_between_full_screen_and_a_window,
          test_the_setups_choices_play_the_show_and_are_remembered,
+         test_a_monitor_that_is_not_there_is_refused_with_those_that_are,
          test_video_tools_are_looked_for_before_the_production_loads)
 failed_tests = 0
 for test in TESTS:
