@@ -25,6 +25,13 @@
 #include "timeline/ClipNode.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+using namespace shaders;
+using namespace pipeline;
+using namespace timeline;
+
 namespace {
 
 constexpr uint32_t kBlack = 0x000000;

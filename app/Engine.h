@@ -5,10 +5,18 @@
 #include <string>
 #include <vector>
 
+namespace core {
 class Document;
+}
+namespace timeline {
 class MovieNode;
+}
+namespace render {
 class RenderTarget;
+}
+namespace render {
 class Texture;
+}
 
 // The process-wide engine objects, made and released in the fixed order.
 class Engine {
@@ -27,26 +35,26 @@ class Engine {
 const std::vector<const char*>& RequiredStubs();
 
 // The document of a file, or null with the reason logged.
-Document* LoadDocumentFile(const wchar_t* path);
-MovieNode* MovieOf(Document* document);
+core::Document* LoadDocumentFile(const wchar_t* path);
+timeline::MovieNode* MovieOf(core::Document* document);
 // A document without a movie shows black, like a movie without clips.
-void DrawMovie(MovieNode* movie, RenderTarget& screen, float time);
+void DrawMovie(timeline::MovieNode* movie, render::RenderTarget& screen, float time);
 // The tempo of the document's properties, or the default with a warning.
-float ReadTempo(Document* document);
+float ReadTempo(core::Document* document);
 // Brings every node the document reaches up to date, so the first frame
 // finds its programs and values ready.
-void BringUpToDate(Document* document);
+void BringUpToDate(core::Document* document);
 void CallFrameCallbacks(float time);
 // The beats the warm-up draws for the part of the movie from `from` to
 // `to`: one inside each clip that plays there (see BeatClock::WarmUpBeats).
-std::vector<float> WarmUpBeatsOf(MovieNode* movie, float from, float to);
+std::vector<float> WarmUpBeatsOf(timeline::MovieNode* movie, float from, float to);
 
 // An offscreen picture that the movie draws into in place of the window.
 // The part of a window the picture takes: all of it, or, kept to an
 // `aspect` (width over height, 0 for any), the largest centred part of that
 // shape, black bars filling the rest.
 // What the window's title says: the movie's name, or the player's.
-std::string ProductionTitle(Document* document);
+std::string ProductionTitle(core::Document* document);
 
 struct PictureArea {
   int left = 0;
@@ -65,7 +73,7 @@ class OffscreenOutput;
 class Letterbox {
  public:
   // The screen draws into the letterbox's picture while it lives.
-  Letterbox(RenderTarget& screen, double aspect);
+  Letterbox(render::RenderTarget& screen, double aspect);
   ~Letterbox();
   Letterbox(const Letterbox&) = delete;
   Letterbox& operator=(const Letterbox&) = delete;
@@ -77,7 +85,7 @@ class Letterbox {
   void Present();
 
  private:
-  RenderTarget& screen_;
+  render::RenderTarget& screen_;
   double aspect_;
   PictureArea area_;
   std::unique_ptr<OffscreenOutput> picture_;
@@ -98,7 +106,7 @@ class OffscreenOutput {
  private:
   int width_;
   int height_;
-  Texture* color_;
-  Texture* depth_;
+  render::Texture* color_;
+  render::Texture* depth_;
   uint32_t framebuffer_;
 };

@@ -3,6 +3,8 @@
 #include "core/Logger.h"
 #include "platform/Text.h"
 
+using namespace core;
+
 namespace {
 
 // A box shows the first errors; the rest repeat or follow from them.

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+namespace core {
 struct LogRecord;
+}
 
 // The errors of a run that ended in failure, for the person who started it
 // where no console shows them: a double-click on Windows shows them in a box
@@ -29,7 +31,7 @@ class FatalErrors {
   void ShowIfUnseen(bool hasStandardError, const std::string& productionFolder, const Show& show) const;
 
  private:
-  static void OnLog(FatalErrors* self, LogRecord record);
+  static void OnLog(FatalErrors* self, core::LogRecord record);
 
   std::vector<std::string> errors_;
 };

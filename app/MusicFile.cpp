@@ -6,6 +6,8 @@
 #include "core/Logger.h"
 #include "platform/Text.h"
 
+using namespace core;
+
 namespace {
 
 // MP3 first, as the player has always read; then the others in the order

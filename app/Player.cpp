@@ -29,6 +29,10 @@
 #include "render/RenderTarget.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace timeline;
+
 namespace {
 
 constexpr const wchar_t* kLoadingDocument = L"loading.qmx";

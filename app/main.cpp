@@ -16,6 +16,8 @@
 #include "platform/File.h"
 #include "platform/Text.h"
 
+using namespace core;
+
 namespace {
 
 constexpr int kBadOptions = 2;

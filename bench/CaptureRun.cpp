@@ -23,6 +23,10 @@
 #include "render/RenderTarget.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace timeline;
+
 namespace {
 
 constexpr int kWidth = 1280;

@@ -46,6 +46,14 @@
 #include "tools/docbuilder/DocumentBuilder.h"
 #include "tools/production/Production.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+using namespace shaders;
+using namespace pipeline;
+using namespace scene;
+using namespace timeline;
+
 namespace {
 
 std::atomic<uint64_t> allocations{0};

@@ -26,6 +26,10 @@
 #include "tools/docbuilder/DocumentBuilder.h"
 #include "tools/production/Production.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+
 namespace {
 
 constexpr int kWindowSize = 64;

@@ -24,6 +24,12 @@
 #include "timeline/MovieNode.h"
 #include "tools/production/Production.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+using namespace scene;
+using namespace timeline;
+
 namespace {
 
 constexpr int kWidth = 640;

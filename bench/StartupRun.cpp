@@ -23,6 +23,11 @@
 #include "render/RenderTarget.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+using namespace timeline;
+
 namespace {
 
 constexpr int kDefaultWidth = 640;

@@ -8,6 +8,8 @@
 #include "core/Node.h"
 #include "core/Slot.h"
 
+namespace core {
+
 CycleProof* CycleProof::current_ = nullptr;
 
 namespace {
@@ -146,3 +148,5 @@ bool CycleProof::Acyclic() {
   }
   return true;
 }
+
+}  // namespace core

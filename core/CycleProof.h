@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace core {
+
 class Node;
 class Slot;
 
@@ -53,3 +55,5 @@ class CycleProof {
   CycleProof* previous_;
   static CycleProof* current_;
 };
+
+}  // namespace core

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace core {
+
 // A target pointer and an invoker; calling it calls the invoker with the
 // target. Ordered by target, then invoker, so a set holds each pair once.
 template <typename... Args>
@@ -31,3 +33,5 @@ class Delegate {
   void* target_;
   Invoker invoker_;
 };
+
+}  // namespace core

@@ -7,7 +7,12 @@
 #include "core/Node.h"
 #include "core/Slot.h"
 
+namespace timeline {
 class MovieNode;
+}
+
+namespace core {
+
 class PropertiesNode;
 
 // The root of a loaded document. It owns every node its load created, so
@@ -26,7 +31,7 @@ class Document : public Node {
   const std::vector<std::string>& GetNamedFiles() const { return namedFiles_; }
 
   TypedSlot<NodeType::Graph, Graph> graphs;
-  TypedSlot<NodeType::Movie, MovieNode> movie;
+  TypedSlot<NodeType::Movie, timeline::MovieNode> movie;
   TypedSlot<NodeType::Properties, PropertiesNode> properties;
 
  private:
@@ -37,3 +42,5 @@ class Document : public Node {
 // Deletes the nodes as one change: what their removal tells the survivors is
 // heard once all are gone.
 void DeleteNodes(const std::vector<Node*>& nodes);
+
+}  // namespace core

@@ -5,6 +5,8 @@
 #include "core/NodeDeletion.h"
 #include "core/PropertiesNode.h"
 
+namespace core {
+
 namespace {
 const SlotName kNodes = MakeSlotName("nodes");
 const SlotName kGraphs = MakeSlotName("graphs");
@@ -56,3 +58,5 @@ static NodeClassOf<PropertiesNode> NodeClass_PropertiesNode(
     "Properties", {"Document-wide settings.",
                    {{"BPM", "the music's tempo in beats per minute; every time in a document is in beats", true}},
                    {}});
+
+}  // namespace core

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace core {
+
 // A 5 x 7 pixel font for text the engine and its tools draw themselves:
 // seven rows per glyph, the top row first, bit 4 the leftmost pixel.
 namespace font {
@@ -89,3 +91,5 @@ inline const uint8_t* Glyph(char c) {
 }
 
 }  // namespace font
+
+}  // namespace core

@@ -3,6 +3,8 @@
 #include "core/Node.h"
 #include "core/Slot.h"
 
+namespace core {
+
 // Lists the nodes of one graph so every node of a document is reachable.
 class Graph : public Node {
  public:
@@ -10,3 +12,5 @@ class Graph : public Node {
 
   Slot nodes;
 };
+
+}  // namespace core

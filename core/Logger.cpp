@@ -9,6 +9,8 @@
 #include "core/Node.h"
 #include "platform/Text.h"
 
+namespace core {
+
 namespace {
 
 char narrowBuffer[Logger::kBufferLength];
@@ -194,3 +196,5 @@ void Logger::PrintW(int32_t level, const wchar_t* prefix, const wchar_t* format,
   if (written < 0) wideBuffer[kBufferLength - 1] = 0;
   Instance().Deliver(level);
 }
+
+}  // namespace core

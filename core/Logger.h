@@ -8,6 +8,8 @@
 
 #include "core/Delegate.h"
 
+namespace core {
+
 namespace LogLevel {
 enum : int32_t { Info = 0, Warning = 1, Error = 2 };
 }
@@ -122,3 +124,5 @@ class Logger {
   uint64_t errorCount_ = 0;
   const LogSubject* subject_ = nullptr;
 };
+
+}  // namespace core

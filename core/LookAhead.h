@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace core {
+
 // A walk over a large graph reads objects scattered through memory, most of
 // them no longer in the cache. Asked for some steps ahead, the memory's
 // answers arrive while the steps between are taken, instead of each read
@@ -49,3 +51,5 @@ void VisitLookingAhead(size_t count, AskFarthest askFarthest, AskFar askFar, Ask
     visit(i);
   }
 }
+
+}  // namespace core

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace core {
+
 namespace {
 // Below this length the up vector is taken as parallel to the view direction.
 constexpr double kParallelUpLength = 0.001;
@@ -128,3 +130,5 @@ Matrix LookAt(const Vec3& eye, const Vec3& target, const Vec3& up) {
                    0, 0, 0, 1}};
   return Translation(-eye) * rotation;
 }
+
+}  // namespace core

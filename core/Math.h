@@ -1,5 +1,7 @@
 #pragma once
 
+namespace core {
+
 // Single-precision vectors and matrices shared by every layer. A Matrix
 // stores element (row r, column c) at index 4r + c and acts on column
 // vectors; in A * B, B applies first.
@@ -56,3 +58,5 @@ Matrix Perspective(float fovY, float nearZ, float farZ, float aspect);
 Matrix Ortho(float left, float bottom, float right, float top, float nearZ, float farZ);
 // A view that looks along +z with y pointing down, shifted by -eye.
 Matrix LookAt(const Vec3& eye, const Vec3& target, const Vec3& up);
+
+}  // namespace core

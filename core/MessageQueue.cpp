@@ -4,6 +4,8 @@
 
 #include "core/Node.h"
 
+namespace core {
+
 namespace {
 
 constexpr size_t kFirstCapacity = 64;  // a power of two
@@ -207,3 +209,5 @@ void MessageQueue::PendingKeys::Rehash(size_t capacity) {
   erased_ = 0;
   for (const Entry& entry : scratch_) Insert(entry.key);
 }
+
+}  // namespace core

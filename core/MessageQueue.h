@@ -6,6 +6,8 @@
 
 #include "core/NodeMessage.h"
 
+namespace core {
+
 // The process-wide queue through which nodes tell their dependants about
 // changes. A post made outside message handling drains the queue at once,
 // with every message it causes; a post made from a handler only queues.
@@ -84,3 +86,5 @@ class MessageQueue {
   bool hashed_ = false;
   bool draining_ = false;
 };
+
+}  // namespace core

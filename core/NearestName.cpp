@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace core {
+
 namespace {
 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
@@ -54,3 +56,5 @@ std::string DidYouMean(const std::string& name, const std::vector<std::string>& 
   const std::string nearest = NearestName(name, candidates);
   return nearest.empty() ? std::string() : " (did you mean '" + nearest + "'?)";
 }
+
+}  // namespace core

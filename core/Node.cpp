@@ -14,6 +14,8 @@
 #include "core/NodeDeletion.h"
 #include "core/Slot.h"
 
+namespace core {
+
 namespace {
 
 // Updates recurse once per level of the graph; far deeper than any real
@@ -321,3 +323,5 @@ bool Node::IsDownstream(Node* from, Node* target) {
   }
   return false;
 }
+
+}  // namespace core

@@ -11,6 +11,8 @@
 #include "core/NodeType.h"
 #include "core/SmallList.h"
 
+namespace core {
+
 class NodeClass;
 class Slot;
 
@@ -149,3 +151,5 @@ class Node {
   const Origin* origin_ = nullptr;
   Vec2 position_{0, 0};
 };
+
+}  // namespace core

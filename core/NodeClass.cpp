@@ -5,6 +5,8 @@
 
 #include "core/ValueNode.h"
 
+namespace core {
+
 const char* NodeTypeName(int32_t type) {
   switch (type) {
     case NodeType::Float: return "float";
@@ -80,3 +82,5 @@ std::vector<std::string> NodeClassRegistry::GetNames() const {
 
 // The value classes with a payload register beside their reader, in document/.
 static NodeClassOf<StringNode> NodeClass_StringNode("String", {"An empty text; it has no payload.", {}, {}});
+
+}  // namespace core

@@ -5,6 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
+namespace document {
+class PayloadSource;
+}
+
+namespace core {
+
 class Node;
 
 // "float", "vec3", "texture", "Scene", ...: what a slot takes or a node is,
@@ -43,12 +49,11 @@ struct NodeClassDoc {
   bool slotsFromStub = false;
 };
 
-class PayloadSource;
 class Node;
 
 // Reads a node's payload from its document entry (see document/
 // PayloadSource.h); each class with a payload brings its own.
-using PayloadReader = void (*)(PayloadSource& source, Node* node);
+using PayloadReader = void (*)(document::PayloadSource& source, Node* node);
 
 // Creates nodes of one class from its document type name. Each record is a
 // static object that registers itself before main runs.
@@ -98,3 +103,5 @@ class NodeClassRegistry {
  private:
   std::unordered_map<std::string, const NodeClass*> classes_;
 };
+
+}  // namespace core

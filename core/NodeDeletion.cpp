@@ -10,6 +10,8 @@
 #include "core/Node.h"
 #include "core/ValueSlot.h"
 
+namespace core {
+
 namespace {
 
 uint32_t lastDeletionMark = 0;
@@ -99,3 +101,5 @@ void NodeDeletion::DeleteTogether(const std::vector<Node*>& nodes) {
   const NodeDeletion deletion(nodes);
   deletion.DeleteAll(nodes);
 }
+
+}  // namespace core

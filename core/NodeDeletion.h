@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace core {
+
 class Node;
 
 // Deletes a set of nodes as one change. A link between two nodes of the set
@@ -47,3 +49,5 @@ class NodeDeletion {
   std::vector<const Node*> places_;
   int shift_;
 };
+
+}  // namespace core

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace core {
+
 class Node;
 class Slot;
 
@@ -22,3 +24,5 @@ struct NodeMessage {
   Slot* slot;
   int32_t kind;
 };
+
+}  // namespace core

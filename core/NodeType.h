@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace core {
+
 // One numbering for node kinds, value types, slot types and stub types.
 namespace NodeType {
 enum : int32_t {
@@ -29,3 +31,5 @@ enum : int32_t {
   Any = 24,
 };
 }
+
+}  // namespace core

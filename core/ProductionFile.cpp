@@ -9,6 +9,8 @@
 
 #include "platform/File.h"
 
+namespace core {
+
 namespace ProductionFile {
 
 namespace {
@@ -135,3 +137,5 @@ std::string FolderOf(const std::string& name) {
 }
 
 }  // namespace ProductionFile
+
+}  // namespace core

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 // The files a production's documents name (a texture's image, a mesh's
 // model, a stub's source). A name is relative to the production's folder,
 // with '/' between its parts, and may not lead out of it: the document may
@@ -36,3 +38,5 @@ std::filesystem::path Resolve(const std::string& name, std::string* reason);
 std::string FolderOf(const std::string& name);
 
 }  // namespace ProductionFile
+
+}  // namespace core

@@ -3,6 +3,8 @@
 #include "core/Node.h"
 #include "core/ValueSlot.h"
 
+namespace core {
+
 // Document-wide settings: the tempo.
 class PropertiesNode : public Node {
  public:
@@ -12,3 +14,5 @@ class PropertiesNode : public Node {
 
   FloatSlot bpm;
 };
+
+}  // namespace core

@@ -10,6 +10,8 @@
 #include "core/Node.h"
 #include "core/NodeDeletion.h"
 
+namespace core {
+
 SlotName MakeSlotName(const char* name) {
   // Names are made on the main thread, while node classes register before
   // main and while stubs load; the set outlives every slot, so it is never
@@ -119,3 +121,5 @@ bool Slot::ClosesCycle(Node* node) const {
                 node->Describe().c_str(), name_->c_str(), owner_->Describe().c_str());
   return true;
 }
+
+}  // namespace core

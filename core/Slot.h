@@ -7,6 +7,8 @@
 
 #include "core/SmallList.h"
 
+namespace core {
+
 class Node;
 
 // Slot names are interned: one string per distinct name, kept for the whole
@@ -93,3 +95,5 @@ class TypedSlot : public Slot {
   T* Get() const { return static_cast<T*>(GetNode()); }
   T* Get(size_t i) const { return static_cast<T*>(GetNode(i)); }
 };
+
+}  // namespace core

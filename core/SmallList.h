@@ -8,6 +8,8 @@
 #include <span>
 #include <type_traits>
 
+namespace core {
+
 // A list of pointers, or pairs of them, that keeps its first N in place.
 // Most links of a graph are one node read by one slot: kept in place they
 // cost no allocation of their own, and a large graph goes in far fewer,
@@ -78,3 +80,5 @@ class SmallList {
   uint32_t size_ = 0;
   uint32_t capacity_ = N;
 };
+
+}  // namespace core

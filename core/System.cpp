@@ -11,6 +11,8 @@
 #include "core/Logger.h"
 #include "platform/File.h"
 
+namespace core {
+
 namespace System {
 
 namespace {
@@ -77,3 +79,5 @@ void ReadFilesInFolder(const std::wstring& folder, const std::wstring& pattern, 
 }
 
 }  // namespace System
+
+}  // namespace core

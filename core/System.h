@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace core {
+
 namespace System {
 
 // The whole file followed by one zero byte, or null on failure (logged).
@@ -25,3 +27,5 @@ bool TextFromBytes(std::string_view bytes, std::string* text);
 void ReadFilesInFolder(const std::wstring& folder, const std::wstring& pattern, std::vector<std::wstring>& list);
 
 }  // namespace System
+
+}  // namespace core

@@ -7,7 +7,11 @@
 #include "core/Math.h"
 #include "core/Node.h"
 
+namespace render {
 class Texture;  // the GPU texture record of the render layer
+}
+
+namespace core {
 
 template <int32_t N>
 struct ValueTraits;
@@ -33,7 +37,7 @@ struct ValueTraits<NodeType::String> {
 };
 template <>
 struct ValueTraits<NodeType::Texture> {
-  using Type = Texture*;
+  using Type = render::Texture*;
 };
 
 template <int32_t N>
@@ -50,7 +54,7 @@ inline bool SameValue(const Vec4& a, const Vec4& b) {
   return SameValue(a.x, b.x) && SameValue(a.y, b.y) && SameValue(a.z, b.z) && SameValue(a.w, b.w);
 }
 inline bool SameValue(const std::string& a, const std::string& b) { return a == b; }
-inline bool SameValue(Texture* a, Texture* b) { return a == b; }
+inline bool SameValue(render::Texture* a, render::Texture* b) { return a == b; }
 
 // A node that produces one value of type code N.
 template <int32_t N>
@@ -83,3 +87,5 @@ using Vec3Node = StaticValueNode<NodeType::Vec3>;
 using Vec4Node = StaticValueNode<NodeType::Vec4>;
 using StringNode = StaticValueNode<NodeType::String>;
 using TextureNode = StaticValueNode<NodeType::Texture>;
+
+}  // namespace core

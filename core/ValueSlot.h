@@ -3,6 +3,8 @@
 #include "core/Slot.h"
 #include "core/ValueNode.h"
 
+namespace core {
+
 // An input that always yields a value node: the connected one, or its own
 // default node while nothing is connected.
 template <int32_t N>
@@ -72,3 +74,5 @@ using Vec3Slot = ValueSlot<NodeType::Vec3>;
 using Vec4Slot = ValueSlot<NodeType::Vec4>;
 using StringSlot = ValueSlot<NodeType::String>;
 using TextureSlot = ValueSlot<NodeType::Texture>;
+
+}  // namespace core

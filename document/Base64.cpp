@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+namespace document {
+
 namespace {
 
 constexpr int8_t kInvalid = -1;
@@ -105,3 +107,5 @@ std::string Base64Encode(const uint8_t* data, size_t size) {
   }
   return out;
 }
+
+}  // namespace document

@@ -15,6 +15,10 @@
 #include "document/JsonNumber.h"
 #include "document/PayloadSplitter.h"
 
+using namespace core;
+
+namespace document {
+
 namespace {
 
 // Members the loader ignores may hold editor data of any shape, so the bound
@@ -165,3 +169,5 @@ bool ParseDocument(const std::string& text, rapidjson::Document& dom, PayloadRea
 }
 
 bool ParseDocumentTree(const std::string& text, rapidjson::Document& dom) { return Parse(text, dom, nullptr); }
+
+}  // namespace document

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+namespace document {
+
 // The numbers of a JSON array, as the payload decoders take them.
 template <typename T>
 struct NumberList {
@@ -40,3 +42,5 @@ struct EntryPayload {
   std::optional<DecodedBytes> base64;
   bool outOfMemory = false;
 };
+
+}  // namespace document

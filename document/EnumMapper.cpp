@@ -4,6 +4,10 @@
 
 #include "core/Logger.h"
 
+using namespace core;
+
+namespace document {
+
 namespace {
 
 constexpr int32_t kEndOfTable = -1;
@@ -36,3 +40,5 @@ const char* EnumMapper::GetStringFromEnum(int32_t value) const {
                  L"GetStringFromEnum: Unknown enum: %d.", value);
   return nullptr;
 }
+
+}  // namespace document

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace document {
+
 struct EnumEntry {
   const char* name;
   int32_t value;  // -1 ends a table
@@ -24,3 +26,5 @@ class EnumMapper {
 
 extern const EnumMapper kTextureFormatNames;
 extern const EnumMapper kSplineComponentNames;
+
+}  // namespace document

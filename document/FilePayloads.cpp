@@ -10,6 +10,10 @@
 #include "document/EnumMapper.h"
 #include "document/JsonMember.h"
 
+using namespace core;
+
+namespace document {
+
 using rapidjson::Value;
 
 namespace {
@@ -151,3 +155,5 @@ bool ReadStubFile(const Value& entry, int32_t id, std::vector<std::string>* name
   ReportFile(id, name, "is UTF-16 text; save it as UTF-8 to use it");
   return false;
 }
+
+}  // namespace document

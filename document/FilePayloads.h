@@ -9,6 +9,8 @@
 #include "document/ImageFile.h"
 #include "document/ModelFile.h"
 
+namespace document {
+
 // The payloads an entry names by its "file" member, read as the loader
 // reads them and as a packed production embeds them. Each logs a failure
 // once, as the node's, naming the file and what is wrong, and adds every
@@ -24,3 +26,5 @@ bool ReadMeshFile(const rapidjson::Value& entry, int32_t id, std::vector<std::st
 
 // A Stub's source text.
 bool ReadStubFile(const rapidjson::Value& entry, int32_t id, std::vector<std::string>* namedFiles, std::string* source);
+
+}  // namespace document

@@ -15,6 +15,10 @@
 #include "render/Mipmaps.h"
 #include "render/Texture.h"
 
+using namespace render;
+
+namespace document {
+
 namespace {
 
 // A deflate stream expands at most 1032 times, and a 1-bit PNG holds 8
@@ -265,3 +269,5 @@ bool DecodeImageFile(const uint8_t* data, size_t size, int32_t format, int32_t m
   }
   return true;
 }
+
+}  // namespace document

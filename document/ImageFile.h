@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace document {
+
 // PNG and JPEG files turned into a texture's pixels: channels blue, green,
 // red, alpha, the bottom row first, in the texture format asked for.
 struct DecodedImage {
@@ -24,3 +26,5 @@ constexpr int32_t kImageNaturalFormat = -1;
 // False with the reason when the file is not such an image or is refused.
 bool DecodeImageFile(const uint8_t* data, size_t size, int32_t format, int32_t maxSide, DecodedImage* image,
                      std::string* reason);
+
+}  // namespace document

@@ -23,6 +23,10 @@
 #include "document/JsonMember.h"
 #include "document/PayloadSource.h"
 
+using namespace core;
+
+namespace document {
+
 using rapidjson::Value;
 
 namespace {
@@ -515,3 +519,5 @@ Document* LoadDocumentFromText(const std::string& text, bool* nodesRead, Payload
   if (nodesRead) *nodesRead = deserializer.NodesRead();
   return deserializer.GetDocument();
 }
+
+}  // namespace document

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <limits>
 
+namespace document {
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -86,3 +88,5 @@ bool ReadJsonNumber(std::string_view text, JsonNumber* number) {
   number->kind = JsonNumber::Kind::kDouble;
   return ReadJsonDouble(text, &number->doubleValue);
 }
+
+}  // namespace document

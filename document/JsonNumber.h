@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace document {
+
 // Numbers read from their text, the same way wherever they stand in a
 // document: in the tree or in a payload array. The parser hands every
 // number over as text, because its own arithmetic adds a number's exponent
@@ -49,3 +51,5 @@ bool HandJsonNumberTo(Handler& handler, const JsonNumber& number) {
   }
   return handler.Double(number.doubleValue);
 }
+
+}  // namespace document

@@ -41,6 +41,10 @@
 #pragma GCC diagnostic pop
 #endif
 
+using namespace core;
+
+namespace document {
+
 namespace {
 
 // A model's JSON nests a few levels; the parser recurses, so a file nested
@@ -890,3 +894,5 @@ bool ImportModelImage(const std::string& name, const std::vector<uint8_t>& bytes
   tinygltf::Model model;
   return LoadGltf(name, bytes, read, &model, reason) && GltfImage(name, model, selection, read, image, reason);
 }
+
+}  // namespace document

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace document {
+
 // Models from glTF 2.0 (".gltf" with its buffers, ".glb") and OBJ files, as
 // a Static Mesh's payload: every vertex holds a position, a texture
 // coordinate, a normal and a tangent (made where the file has none), and
@@ -45,3 +47,5 @@ bool ImportModelMesh(const std::string& name, const std::vector<uint8_t>& bytes,
 // map_Kd. False with the reason.
 bool ImportModelImage(const std::string& name, const std::vector<uint8_t>& bytes, const ModelSelection& selection,
                       const ModelFileReader& read, std::vector<uint8_t>* image, std::string* reason);
+
+}  // namespace document

@@ -2,6 +2,10 @@
 
 #include "core/LookAhead.h"
 
+using namespace core;
+
+namespace document {
+
 namespace {
 
 constexpr size_t kFirstCapacity = 64;  // a power of two
@@ -57,3 +61,5 @@ void NodesById::Grow() {
     if (entry.node) Set(entry.id, entry.node);
   }
 }
+
+}  // namespace document

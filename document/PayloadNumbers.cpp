@@ -6,6 +6,8 @@
 
 #include "document/JsonNumber.h"
 
+namespace document {
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -214,3 +216,5 @@ const char* ReadPayloadNumbers(const char* at, const char* end, NumberList<float
 const char* ReadPayloadNumbers(const char* at, const char* end, NumberList<uint32_t>& list) {
   return ReadElements(at, end, list);
 }
+
+}  // namespace document

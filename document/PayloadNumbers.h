@@ -4,6 +4,8 @@
 
 #include "document/EntryPayload.h"
 
+namespace document {
+
 // Reads the elements of a payload array straight from the text, ahead of
 // the parser and much faster than an event per number: from `at`, just past
 // the "[", for as long as they are numbers followed by the closing "]", or
@@ -15,3 +17,5 @@
 // terminating zero.
 const char* ReadPayloadNumbers(const char* at, const char* end, NumberList<float>& list);
 const char* ReadPayloadNumbers(const char* at, const char* end, NumberList<uint32_t>& list);
+
+}  // namespace document

@@ -5,6 +5,11 @@
 #include "render/OpenGLAPI.h"
 #include "render/ResourceManager.h"
 
+using namespace core;
+using namespace render;
+
+namespace document {
+
 using rapidjson::Value;
 
 namespace {
@@ -73,3 +78,5 @@ bool ReadVec4(const Value& object, Vec4* out) {
   return object.IsObject() && ReadFloatMember(object, "x", &out->x) && ReadFloatMember(object, "y", &out->y) &&
          ReadFloatMember(object, "z", &out->z) && ReadFloatMember(object, "w", &out->w);
 }
+
+}  // namespace document

@@ -12,6 +12,8 @@
 #include "document/EntryPayload.h"
 #include "document/JsonMember.h"
 
+namespace document {
+
 // What a node class reads its payload from: its entry in the document, the
 // bulk members the parse decoded ahead, and the production's files. A
 // class registers its reader with its NodeClass, so the loader knows no
@@ -59,6 +61,8 @@ class PayloadSource {
 
 // A number member as a float; false when missing or not a number.
 bool ReadFloatMember(const rapidjson::Value& object, const char* name, float* out);
-bool ReadVec2(const rapidjson::Value& object, Vec2* out);
-bool ReadVec3(const rapidjson::Value& object, Vec3* out);
-bool ReadVec4(const rapidjson::Value& object, Vec4* out);
+bool ReadVec2(const rapidjson::Value& object, core::Vec2* out);
+bool ReadVec3(const rapidjson::Value& object, core::Vec3* out);
+bool ReadVec4(const rapidjson::Value& object, core::Vec4* out);
+
+}  // namespace document

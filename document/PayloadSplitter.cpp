@@ -8,6 +8,8 @@
 #include "document/Base64.h"
 #include "document/PayloadNumbers.h"
 
+namespace document {
+
 using rapidjson::SizeType;
 using rapidjson::Value;
 
@@ -188,3 +190,5 @@ bool PayloadSplitter::EndArray(SizeType n) {
   if (inNodes_ && depth_ == kRootDepth) inNodes_ = false;
   return tree_.EndArray(n);
 }
+
+}  // namespace document

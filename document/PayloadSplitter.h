@@ -9,6 +9,8 @@
 
 #include "document/EntryPayload.h"
 
+namespace document {
+
 // One element of a payload array, as the decoders take it: vertices are
 // any numbers, indices 32-bit unsigned integers; anything else is held as 0.
 void AppendPayloadElement(NumberList<float>& list, const rapidjson::Value& element);
@@ -84,3 +86,5 @@ class PayloadSplitter {
   int captureDepth_ = 0;
   EntryPayload* captured_ = nullptr;
 };
+
+}  // namespace document

@@ -5,6 +5,10 @@
 #include "core/ValueNode.h"
 #include "document/PayloadSource.h"
 
+using namespace core;
+
+namespace document {
+
 namespace {
 
 void ReadFloat(PayloadSource& source, Node* node) {
@@ -55,3 +59,5 @@ static NodeClassOf<Vec4Node> NodeClass_Vec4Node("Vec4",
                                                  {{"value", NodeClassDoc::Json::Vec4,
                                                    "{\"x\", \"y\", \"z\", \"w\"} of numbers", true}}},
                                                 &ReadVec4Value);
+
+}  // namespace document

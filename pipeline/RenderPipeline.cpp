@@ -10,6 +10,12 @@
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+
+namespace pipeline {
+
 RenderPipeline* renderPipeline = nullptr;
 
 namespace {
@@ -149,3 +155,5 @@ void RenderPipeline::Blend(RenderTarget& target, GlobalUniforms& globals, Textur
   globals.gGBufferSampleCount = static_cast<float>(source->samples);
   DrawQuad(blend_, globals);
 }
+
+}  // namespace pipeline

@@ -4,9 +4,17 @@
 
 #include "shaders/Pass.h"
 
+namespace render {
 class Mesh;
+}
+namespace render {
 class RenderTarget;
+}
+namespace render {
 struct GlobalUniforms;
+}
+
+namespace pipeline {
 
 // The shared shadow pass and the post-processing chain: optional depth of
 // field, a downsample-and-blur chain for the glow, and the final blend into
@@ -22,26 +30,28 @@ class RenderPipeline {
   RenderPipeline(const RenderPipeline&) = delete;
   RenderPipeline& operator=(const RenderPipeline&) = delete;
 
-  void PostProcess(RenderTarget& target, GlobalUniforms& globals);
-  Pass& GetShadowPass() { return shadowPass_; }
+  void PostProcess(render::RenderTarget& target, render::GlobalUniforms& globals);
+  shaders::Pass& GetShadowPass() { return shadowPass_; }
 
   // How many times a target of this width is halved before blurring.
   static int32_t DownsampleSteps(float width);
 
  private:
-  bool DrawQuad(Pass& pass, GlobalUniforms& globals);
-  bool DepthOfField(RenderTarget& target, GlobalUniforms& globals);
-  void Blur(RenderTarget& target, GlobalUniforms& globals);
-  void Blend(RenderTarget& target, GlobalUniforms& globals, Texture* source);
+  bool DrawQuad(shaders::Pass& pass, render::GlobalUniforms& globals);
+  bool DepthOfField(render::RenderTarget& target, render::GlobalUniforms& globals);
+  void Blur(render::RenderTarget& target, render::GlobalUniforms& globals);
+  void Blend(render::RenderTarget& target, render::GlobalUniforms& globals, render::Texture* source);
 
-  Pass shadowPass_;
-  Pass blurHorizontalFirst_;
-  Pass blurHorizontal_;
-  Pass blurVertical_;
-  Pass blend_;
-  Pass depthOfField_;
-  Mesh* quad_ = nullptr;
+  shaders::Pass shadowPass_;
+  shaders::Pass blurHorizontalFirst_;
+  shaders::Pass blurHorizontal_;
+  shaders::Pass blurVertical_;
+  shaders::Pass blend_;
+  shaders::Pass depthOfField_;
+  render::Mesh* quad_ = nullptr;
 };
 
 // Created by the player after the shader folder scan; null otherwise.
 extern RenderPipeline* renderPipeline;
+
+}  // namespace pipeline

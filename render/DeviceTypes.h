@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace render {
+
 namespace CullMode {
 enum : int32_t { Front = 0, Back = 1, None = 2 };
 }
@@ -28,3 +30,5 @@ struct RenderState {
   int32_t cullMode = CullMode::Front;
   int32_t blendMode = BlendMode::Alpha;
 };
+
+}  // namespace render

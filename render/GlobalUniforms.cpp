@@ -4,6 +4,10 @@
 
 #include "core/NodeType.h"
 
+using namespace core;
+
+namespace render {
+
 namespace {
 
 // clang-format off
@@ -110,3 +114,5 @@ const GlobalUniformEntry* Find(std::string_view name) {
 const GlobalUniformEntry& Get(int32_t id) { return kRows[id]; }
 
 }  // namespace GlobalUniformTable
+
+}  // namespace render

@@ -5,41 +5,43 @@
 
 #include "core/Math.h"
 
+namespace render {
+
 class Texture;
 
 // The values every render step reads and writes, one field per global
 // uniform in identifier order. Zero when created; texture pointers never own.
 struct GlobalUniforms {
   float gTime;
-  Matrix gCamera;
-  Matrix gWorld;
-  Matrix gView;
-  Matrix gProjection;
-  Matrix gTransformation;
-  Matrix gSkylightCamera;
-  Matrix gSkylightProjection;
-  Matrix gSkylightTransformation;
+  core::Matrix gCamera;
+  core::Matrix gWorld;
+  core::Matrix gView;
+  core::Matrix gProjection;
+  core::Matrix gTransformation;
+  core::Matrix gSkylightCamera;
+  core::Matrix gSkylightProjection;
+  core::Matrix gSkylightTransformation;
   Texture* gSkylightTexture;
   float gSkylightTextureSizeRecip;
-  Vec3 gSkylightDirection;
-  Vec3 gSkylightColor;
+  core::Vec3 gSkylightDirection;
+  core::Vec3 gSkylightColor;
   float gSkylightAmbient;
   float gSkylightSpread;
   float gSkylightSampleSpread;
-  Vec2 gRenderTargetSize;
-  Vec2 gRenderTargetSizeRecip;
-  Vec2 gViewportSize;
-  Vec2 gPixelSize;
-  Vec4 gDiffuseColor;
-  Vec4 gAmbientColor;
+  core::Vec2 gRenderTargetSize;
+  core::Vec2 gRenderTargetSizeRecip;
+  core::Vec2 gViewportSize;
+  core::Vec2 gPixelSize;
+  core::Vec4 gDiffuseColor;
+  core::Vec4 gAmbientColor;
   float gDepthBias;
   Texture* gDepthBufferSource;
   Texture* gGBufferSourceA;
   float gGBufferSampleCount;
   Texture* gSecondaryTexture;
   Texture* gPPGauss;
-  Vec2 gPPGaussPixelSize;
-  Vec2 gPPGaussRelativeSize;
+  core::Vec2 gPPGaussPixelSize;
+  core::Vec2 gPPGaussRelativeSize;
   float gPPDofEnabled;
   float gPPDofFocusDistance;
   float gPPDofBlur;
@@ -68,3 +70,5 @@ const GlobalUniformEntry& Get(int32_t id);
 const char* Meaning(int32_t id);
 
 }  // namespace GlobalUniformTable
+
+}  // namespace render

@@ -6,6 +6,10 @@
 #include "core/Logger.h"
 #include "core/NodeType.h"
 
+using namespace core;
+
+namespace render {
+
 namespace {
 
 constexpr int32_t kIndexBytes = sizeof(uint32_t);
@@ -92,3 +96,5 @@ void Mesh::Draw(const std::vector<ShaderProgram::Attribute>& attributes, uint32_
   int32_t count = indexBuffer ? indexCount : vertexCount;
   openGLAPI->Draw(indexBuffer, count, primitive, static_cast<int32_t>(instances));
 }
+
+}  // namespace render

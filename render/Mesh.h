@@ -7,6 +7,8 @@
 #include "render/OpenGLAPI.h"
 #include "render/VertexFormat.h"
 
+namespace render {
+
 // Geometry on the GPU with a CPU copy: one interleaved vertex buffer and an
 // optional 32-bit index buffer. Made and released by the ResourceManager.
 class Mesh {
@@ -30,3 +32,5 @@ class Mesh {
   std::unique_ptr<uint8_t[]> vertexData;
   std::vector<uint32_t> indexData;
 };
+
+}  // namespace render

@@ -11,6 +11,8 @@
 #include "render/DeviceTypes.h"
 #include "render/Texture.h"
 
+namespace render {
+
 namespace {
 
 constexpr int kChannels = 4;
@@ -216,3 +218,5 @@ void MakeNextMipLevel(int32_t format, const uint8_t* level, int32_t width, int32
     default: break;
   }
 }
+
+}  // namespace render

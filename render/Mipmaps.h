@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace render {
+
 // Mipmap levels made on the CPU. A software renderer makes them by drawing,
 // one level after the other, each waiting for the one before: slower than
 // filtering here, and its first use compiles the drawing code. The levels
@@ -22,3 +24,5 @@ void MakeNextMipLevel(int32_t format, const uint8_t* level, int32_t width, int32
 // the software renderer writes halves.
 float HalfToFloat(uint16_t half);
 uint16_t FloatToHalf(float value);
+
+}  // namespace render

@@ -11,6 +11,10 @@
 #include "core/Logger.h"
 #include "core/NodeType.h"
 
+using namespace core;
+
+namespace render {
+
 OpenGLAPI* openGLAPI = nullptr;
 
 namespace {
@@ -339,3 +343,5 @@ void OpenGLAPI::ForgetName(uint32_t name) {
     if (texture2DMultisample[i] == name) texture2DMultisample[i] = kUnknownName;
   }
 }
+
+}  // namespace render

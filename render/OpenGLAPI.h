@@ -9,6 +9,8 @@
 
 #include "render/DeviceTypes.h"
 
+namespace render {
+
 // One linked program with its reflected interface. Shared by the passes that
 // use it; the last owner deletes the GL objects.
 struct ShaderProgram {
@@ -213,3 +215,5 @@ class OpenGLAPI {
 
 // Created by the player once the context is current; null otherwise.
 extern OpenGLAPI* openGLAPI;
+
+}  // namespace render

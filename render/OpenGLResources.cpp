@@ -11,6 +11,10 @@
 #include "render/Mipmaps.h"
 #include "render/OpenGLAPI.h"
 
+using namespace core;
+
+namespace render {
+
 namespace {
 
 struct TextureFormatInfo {
@@ -174,3 +178,5 @@ void OpenGLAPI::DeleteBuffer(uint32_t buffer) {
   glDeleteBuffers(1, &name);
   ForgetName(buffer);
 }
+
+}  // namespace render

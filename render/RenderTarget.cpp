@@ -6,6 +6,10 @@
 #include "render/OpenGLAPI.h"
 #include "render/ResourceManager.h"
 
+using namespace core;
+
+namespace render {
+
 namespace {
 
 constexpr float kShadowMapSizeRecip = 1.0f / RenderTarget::kShadowMapSize;
@@ -110,3 +114,5 @@ void RenderTarget::BindShadowMap(GlobalUniforms& globals) {
   openGLAPI->BindFrameBuffer(shadowFramebuffer);
   openGLAPI->SetViewport(0, 0, kShadowMapSize, kShadowMapSize, 0.0f, 1.0f);
 }
+
+}  // namespace render

@@ -4,6 +4,8 @@
 
 #include "core/Math.h"
 
+namespace render {
+
 class Texture;
 struct GlobalUniforms;
 
@@ -16,13 +18,13 @@ class RenderTarget {
 
   // `samples` a pixel in the G-buffer: anti-aliased edges, averaged where
   // the post-processing reads it.
-  explicit RenderTarget(Vec2 size, int32_t samples = 1);
+  explicit RenderTarget(core::Vec2 size, int32_t samples = 1);
   ~RenderTarget();
   RenderTarget(const RenderTarget&) = delete;
   RenderTarget& operator=(const RenderTarget&) = delete;
   // Makes every target that follows the window's size anew at `size`; the
   // shadow map keeps its own.
-  void Resize(Vec2 size);
+  void Resize(core::Vec2 size);
   // Whether every framebuffer of the target could be made: a size the GL
   // takes may still be more memory than it has.
   bool IsComplete() const;
@@ -51,13 +53,15 @@ class RenderTarget {
   uint32_t outputFramebuffer = 0;
   uint32_t shadowFramebuffer = 0;
   Texture* shadowDepth = nullptr;
-  Vec2 size{0, 0};
+  core::Vec2 size{0, 0};
   Texture* pingPongColor[2] = {nullptr, nullptr};
   uint32_t pingPongFramebuffer[2] = {0, 0};
   int32_t pingPongIndex = 0;
 
  private:
-  void CreateSizedTargets(Vec2 size);
+  void CreateSizedTargets(core::Vec2 size);
   int32_t samples_ = 1;
   void DeleteSizedTargets();
 };
+
+}  // namespace render

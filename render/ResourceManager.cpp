@@ -5,6 +5,8 @@
 #include "render/Mesh.h"
 #include "render/OpenGLAPI.h"
 
+namespace render {
+
 ResourceManager* resourceManager = nullptr;
 
 namespace {
@@ -83,3 +85,5 @@ void ResourceManager::DeleteMesh(Mesh* mesh) {
   if (!mesh || !meshes_.erase(mesh)) return;
   delete mesh;
 }
+
+}  // namespace render

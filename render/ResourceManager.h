@@ -8,6 +8,8 @@
 #include "render/Texture.h"
 #include "render/VertexFormat.h"
 
+namespace render {
+
 class Mesh;
 
 // Owns meshes and vertex formats, and makes textures for their owners.
@@ -38,3 +40,5 @@ class ResourceManager {
 
 // Created by the player after the device layer; null otherwise.
 extern ResourceManager* resourceManager;
+
+}  // namespace render

@@ -12,6 +12,10 @@
 #include "core/NodeType.h"
 #include "render/OpenGLAPI.h"
 
+using namespace core;
+
+namespace render {
+
 namespace {
 
 const char* const kAttributeNames[] = {"aPosition", "aTexCoord", "aNormal", "aTangent"};
@@ -316,3 +320,5 @@ std::shared_ptr<ShaderProgram> OpenGLAPI::LinkProgram(const std::string& vertexS
   }
   return result;
 }
+
+}  // namespace render

@@ -1,5 +1,7 @@
 #include "render/Texture.h"
 
+namespace render {
+
 int32_t TextureBytesPerPixel(int32_t format) {
   switch (format) {
     case TextureFormat::RGBA8: return 4;
@@ -10,3 +12,5 @@ int32_t TextureBytesPerPixel(int32_t format) {
     default: return 0;
   }
 }
+
+}  // namespace render

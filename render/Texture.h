@@ -5,6 +5,8 @@
 
 #include "render/DeviceTypes.h"
 
+namespace render {
+
 // One 2D or multisample texture on the GPU.
 class Texture {
  public:
@@ -21,3 +23,5 @@ class Texture {
 
 // 4, 8, 8, 16 and 4 for the four colour formats and depth; 0 otherwise.
 int32_t TextureBytesPerPixel(int32_t format);
+
+}  // namespace render

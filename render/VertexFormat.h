@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace render {
+
 // The interleaved layout of one vertex: attributes in bit order of the mask.
 struct VertexFormat {
   struct Element {
@@ -17,3 +19,5 @@ struct VertexFormat {
   std::vector<Element> elements;
   const Element* byAttribute[kAttributeCount] = {};
 };
+
+}  // namespace render

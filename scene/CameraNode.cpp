@@ -5,6 +5,11 @@
 #include "core/NodeClass.h"
 #include "render/GlobalUniforms.h"
 
+using namespace core;
+using namespace render;
+
+namespace scene {
+
 namespace {
 
 const SlotName kFieldOfView = MakeSlotName("Field of view");
@@ -80,3 +85,5 @@ static NodeClassOf<CameraNode> NodeClass_CameraNode(
                 {"ShakeTime", "the shake's clock"},
                 {"ShakeSpeed", "factor on the shake's clock"}},
                {}});
+
+}  // namespace scene

@@ -12,6 +12,12 @@
 #include "scene/MeshNode.h"
 #include "shaders/Pass.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+
+namespace scene {
+
 namespace {
 
 const SlotName kMesh = MakeSlotName("Mesh");
@@ -150,3 +156,5 @@ static NodeClassOf<Drawable> NodeClass_Drawable(
                   {"Scale", "a power of two: 0 keeps the size, 1 doubles it, -1 halves it"},
                   {"Instances", "how many copies one draw makes, truncated; the stubs tell them apart"}},
                  {}});
+
+}  // namespace scene

@@ -9,6 +9,13 @@
 #include "scene/SolidMaterial.h"
 #include "shaders/StubLibrary.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+using namespace pipeline;
+
+namespace scene {
+
 namespace {
 
 const SlotName kSolidPass = MakeSlotName("Solid Pass");
@@ -103,3 +110,5 @@ static NodeClassOf<SolidMaterial> NodeClass_SolidMaterial(
      {},
      false,
      true});
+
+}  // namespace scene

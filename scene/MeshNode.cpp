@@ -6,6 +6,11 @@
 #include "scene/MeshPayload.h"
 #include "scene/TexturePayload.h"
 
+using namespace core;
+using namespace render;
+
+namespace scene {
+
 void MeshNode::SetMesh(Mesh* mesh) {
   if (mesh_ && resourceManager) resourceManager->DeleteMesh(mesh_);
   mesh_ = mesh;
@@ -79,3 +84,5 @@ static NodeClassOf<LoadedTextureNode> NodeClass_TextureNode(
        "string or integer, with a model \"file\": whose material's image, as a Static Mesh's \"mesh\" picks; without "
        "it the first material of the file"}}},
     &ReadTexturePayload);
+
+}  // namespace scene

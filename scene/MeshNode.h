@@ -2,20 +2,24 @@
 
 #include "core/Node.h"
 
+namespace render {
 class Mesh;
+}
+
+namespace scene {
 
 // Holds one mesh for the drawables that use it.
-class MeshNode : public Node {
+class MeshNode : public core::Node {
  public:
-  MeshNode() : Node(NodeType::Mesh) {}
+  MeshNode() : core::Node(core::NodeType::Mesh) {}
 
-  Mesh* GetMesh() const { return mesh_; }
+  render::Mesh* GetMesh() const { return mesh_; }
   // Releases the previous mesh through the resource manager and tells the
   // readers of this node.
-  void SetMesh(Mesh* mesh);
+  void SetMesh(render::Mesh* mesh);
 
  protected:
-  Mesh* mesh_ = nullptr;
+  render::Mesh* mesh_ = nullptr;
 };
 
 // The document's "Static Mesh": owns its mesh.
@@ -23,3 +27,5 @@ class StaticMeshNode : public MeshNode {
  public:
   ~StaticMeshNode() override;
 };
+
+}  // namespace scene

@@ -11,6 +11,12 @@
 #include "render/ResourceManager.h"
 #include "scene/MeshNode.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+
+namespace scene {
+
 using rapidjson::Value;
 
 namespace {
@@ -110,3 +116,5 @@ void ReadMeshPayload(PayloadSource& source, Node* node) {
   if (indices) ClampIndices(indexList.values, vertexCount, wellFormed, id);
   UploadMesh(node, static_cast<uint32_t>(mask), vertexCount, vertexList.values, indexCount, indexList.values);
 }
+
+}  // namespace scene

@@ -1,8 +1,16 @@
 #pragma once
 
+namespace core {
 class Node;
+}
+namespace document {
 class PayloadSource;
+}
+
+namespace scene {
 
 // A Static Mesh's payload: its vertices and indices in the entry, or a
 // model file the entry names.
-void ReadMeshPayload(PayloadSource& source, Node* node);
+void ReadMeshPayload(document::PayloadSource& source, core::Node* node);
+
+}  // namespace scene

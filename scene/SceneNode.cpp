@@ -12,6 +12,11 @@
 #include "scene/Material.h"
 #include "scene/SceneTimeNode.h"
 
+using namespace core;
+using namespace render;
+
+namespace scene {
+
 namespace {
 
 const SlotName kDrawables = MakeSlotName("Drawables");
@@ -136,3 +141,5 @@ static NodeClassOf<SceneNode> NodeClass_SceneNode(
               {}});
 static NodeClassOf<SceneTimeNode> NodeClass_SceneTimeNode(
     "Scene Time", {"The time inside the clip that shows the scene: beats since the clip's start.", {}, {}});
+
+}  // namespace scene

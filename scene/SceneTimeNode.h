@@ -2,5 +2,9 @@
 
 #include "core/ValueNode.h"
 
+namespace scene {
+
 // The time since the start of the clip showing the scene; the scene sets it.
-class SceneTimeNode : public StaticValueNode<NodeType::Float> {};
+class SceneTimeNode : public core::StaticValueNode<core::NodeType::Float> {};
+
+}  // namespace scene

@@ -6,27 +6,31 @@
 #include "shaders/Pass.h"
 #include "shaders/StubNode.h"
 
+namespace scene {
+
 // A ready-made material: its own solid pass from the library's solid stubs,
 // the pipeline's shared shadow pass, and the fragment stub's parameters
 // offered as its own slots.
-class SolidMaterial : public Node {
+class SolidMaterial : public core::Node {
  public:
   SolidMaterial();
   ~SolidMaterial() override;
 
-  Node* Resolve() override;
-  void HandleMessage(const NodeMessage& message) override;
+  core::Node* Resolve() override;
+  void HandleMessage(const core::NodeMessage& message) override;
 
   Material& GetMaterial() { return material_; }
-  Pass& GetPass() { return pass_; }
-  StubNode& GetFragmentStub() { return fragmentStub_; }
+  shaders::Pass& GetPass() { return pass_; }
+  shaders::StubNode& GetFragmentStub() { return fragmentStub_; }
 
  private:
   void ExposeFragmentParameters();
 
   Material material_;
-  Pass pass_;
-  StubNode vertexStub_;
-  StubNode fragmentStub_;
-  Slot ownerLink_;
+  shaders::Pass pass_;
+  shaders::StubNode vertexStub_;
+  shaders::StubNode fragmentStub_;
+  core::Slot ownerLink_;
 };
+
+}  // namespace scene

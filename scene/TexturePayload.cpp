@@ -17,6 +17,12 @@
 #include "render/ResourceManager.h"
 #include "render/Texture.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+
+namespace scene {
+
 using rapidjson::Value;
 
 namespace {
@@ -107,3 +113,5 @@ void ReadTexturePayload(PayloadSource& source, Node* node) {
   if (source.OutOfMemory()) throw std::bad_alloc();
   SetTexture(node, width, height, format, TexturePixels(source, *base64, bytes));
 }
+
+}  // namespace scene

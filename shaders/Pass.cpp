@@ -15,6 +15,11 @@
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
 
+using namespace core;
+using namespace render;
+
+namespace shaders {
+
 namespace {
 
 const SlotName kFragmentShader = MakeSlotName("Fragment shader");
@@ -204,3 +209,5 @@ static NodeClassOf<Pass> NodeClass_Pass(
                "clockwise (a mesh seen from outside turns clockwise)"},
               {"Blending", "0: alpha blending, 0.5: additive, 1: off"}},
              {}});
+
+}  // namespace shaders

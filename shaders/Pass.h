@@ -12,8 +12,13 @@
 #include "render/OpenGLAPI.h"
 #include "shaders/ShaderSource.h"
 
-class StubNode;
+namespace render {
 struct GlobalUniforms;
+}
+
+namespace shaders {
+
+class StubNode;
 
 // Bytes a value of NodeType code `type` takes in a uniform block; 0 for
 // types that have no place there.
@@ -21,31 +26,31 @@ int32_t UniformValueBytes(int32_t type);
 
 // Builds a GPU program from a vertex and a fragment stub graph and applies
 // it before a draw: render state, the uniform block and the textures.
-class Pass : public Node {
+class Pass : public core::Node {
  public:
   Pass();
   ~Pass() override;
 
-  TypedSlot<NodeType::Stub, StubNode> fragmentShader;
-  TypedSlot<NodeType::Stub, StubNode> vertexShader;
-  TypedSlot<NodeType::Stub, StubNode> uberShader;
-  FloatSlot faceMode;
-  FloatSlot blending;
+  core::TypedSlot<core::NodeType::Stub, StubNode> fragmentShader;
+  core::TypedSlot<core::NodeType::Stub, StubNode> vertexShader;
+  core::TypedSlot<core::NodeType::Stub, StubNode> uberShader;
+  core::FloatSlot faceMode;
+  core::FloatSlot blending;
 
-  RenderState renderState{true, CullMode::Front, BlendMode::Alpha};
+  render::RenderState renderState{true, render::CullMode::Front, render::BlendMode::Alpha};
 
   void Operate() override;
   // Brings the pass up to date and, when it has a program, makes it current
   // with its state, uniforms and textures.
-  void Apply(const GlobalUniforms& globals);
+  void Apply(const render::GlobalUniforms& globals);
   bool HasProgram() const { return program_ != nullptr; }
-  const std::vector<ShaderProgram::Attribute>& GetAttributes() const { return program_->attributes; }
+  const std::vector<render::ShaderProgram::Attribute>& GetAttributes() const { return program_->attributes; }
   const ShaderSource* GetSource() const { return source_.get(); }
-  const ShaderProgram* GetProgram() const { return program_.get(); }
+  const render::ShaderProgram* GetProgram() const { return program_.get(); }
   // The bytes the last Apply uploaded as the "Uniforms" block.
   const std::vector<uint8_t>& GetUniformData() const { return uniformData_; }
 
-  void HandleMessage(const NodeMessage& message) override;
+  void HandleMessage(const core::NodeMessage& message) override;
 
   // While set, a rebuild that yields no program keeps the pass's previous
   // one, so a broken edit during development leaves the picture standing.
@@ -53,7 +58,7 @@ class Pass : public Node {
 
   // A pass inside another node (a solid material's) speaks for it in
   // messages, where a maker can find it.
-  void SetLogSubject(const Node* subject) { logSubject_ = subject; }
+  void SetLogSubject(const core::Node* subject) { logSubject_ = subject; }
 
   static int32_t SelectCullMode(float faceMode);
   static int32_t SelectBlendMode(float blending);
@@ -62,23 +67,25 @@ class Pass : public Node {
   // A uniform or sampler of the program, where its value comes from, and
   // the slot through which the pass reads the value node, if any.
   struct UniformBinding {
-    ShaderProgram::Uniform program;
+    render::ShaderProgram::Uniform program;
     ShaderSource::Uniform source;
-    const Slot* listener;
+    const core::Slot* listener;
   };
   struct SamplerBinding {
-    ShaderProgram::Sampler program;
+    render::ShaderProgram::Sampler program;
     ShaderSource::Sampler source;
-    const Slot* listener;
+    const core::Slot* listener;
   };
-  void CopyUniform(const UniformBinding& binding, const GlobalUniforms& globals);
+  void CopyUniform(const UniformBinding& binding, const render::GlobalUniforms& globals);
 
   static bool keepLastProgram_;
   std::shared_ptr<ShaderSource> source_;
-  std::shared_ptr<ShaderProgram> program_;
-  std::vector<std::unique_ptr<Slot>> valueListeners_;
+  std::shared_ptr<render::ShaderProgram> program_;
+  std::vector<std::unique_ptr<core::Slot>> valueListeners_;
   std::vector<UniformBinding> uniformBindings_;
   std::vector<SamplerBinding> samplerBindings_;
   std::vector<uint8_t> uniformData_;
-  const Node* logSubject_ = nullptr;
+  const core::Node* logSubject_ = nullptr;
 };
+
+}  // namespace shaders

@@ -11,6 +11,11 @@
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
 
+using namespace core;
+using namespace render;
+
+namespace shaders {
+
 namespace {
 
 // Stub graphs are a few levels deep; a longer chain is a hostile document.
@@ -348,3 +353,5 @@ const std::string& ShaderBuilder::GetTypeString(int32_t type, bool isMultisample
   Logger::Print(LogLevel::Error, L"[ShaderBuilder::GetTypeString():435]: ", "Unhandled type: %d", type);
   return kUnknown;
 }
+
+}  // namespace shaders

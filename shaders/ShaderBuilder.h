@@ -11,7 +11,12 @@
 
 #include "shaders/ShaderSource.h"
 
+namespace core {
 class Node;
+}
+
+namespace shaders {
+
 class StubNode;
 struct StubMetadata;
 
@@ -40,26 +45,26 @@ class ShaderBuilder {
     int32_t location;
   };
   struct Stage {
-    std::vector<Node*> dependencies;
-    std::unordered_map<Node*, std::shared_ptr<StubReference>> stubReferences;
+    std::vector<core::Node*> dependencies;
+    std::unordered_map<core::Node*, std::shared_ptr<StubReference>> stubReferences;
     bool isVertex = false;
     std::vector<std::string> defines;
     std::ostringstream text;
-    std::vector<SourcePart> parts;
+    std::vector<render::SourcePart> parts;
     std::map<std::string, std::shared_ptr<InOutVariable>> inputs;
     std::vector<std::shared_ptr<InOutVariable>> outputs;
   };
   // Value nodes in the order they were first met, so names are stable.
   struct ValueReferences {
-    std::vector<std::pair<Node*, std::shared_ptr<ValueReference>>> entries;
-    std::unordered_map<Node*, size_t> index;
-    void Add(Node* node, int32_t type);
-    const ValueReference& At(Node* node) const;
+    std::vector<std::pair<core::Node*, std::shared_ptr<ValueReference>>> entries;
+    std::unordered_map<core::Node*, size_t> index;
+    void Add(core::Node* node, int32_t type);
+    const ValueReference& At(core::Node* node) const;
   };
 
   ShaderBuilder(StubNode* vertex, StubNode* fragment);
   void TraverseStage(StubNode* root, Stage& stage);
-  void TraverseDependencies(Node* node, Stage& stage, std::unordered_set<Node*>& visited);
+  void TraverseDependencies(core::Node* node, Stage& stage, std::unordered_set<core::Node*>& visited);
   void AddGlobalsToDependencies(Stage& stage);
   void AssignNames();
   void CollectValueUniforms();
@@ -80,3 +85,5 @@ class ShaderBuilder {
   std::vector<ShaderSource::Sampler> samplers_;
   int traversalDepth_ = 0;
 };
+
+}  // namespace shaders

@@ -12,6 +12,10 @@
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
 
+using namespace core;
+
+namespace shaders {
+
 namespace {
 
 const std::wstring kStubExtension = L".shader";
@@ -78,3 +82,5 @@ void ScanShaderFolder(const std::wstring& folder) {
   FolderScan scan{folder.size(), {}};
   ScanFolder(folder, scan, 0);
 }
+
+}  // namespace shaders

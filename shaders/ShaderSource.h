@@ -6,20 +6,24 @@
 
 #include "render/OpenGLAPI.h"
 
+namespace core {
 class Node;
+}
+
+namespace shaders {
 
 // The generated GLSL of one pass and where each uniform and sampler it
 // declares gets its value: a global (by identifier) or a value node.
 struct ShaderSource {
   struct Uniform {
     std::string name;
-    Node* node;  // null for a global
+    core::Node* node;  // null for a global
     int32_t globalId;
     int32_t type;
   };
   struct Sampler {
     std::string name;
-    Node* node;  // null for a global
+    core::Node* node;  // null for a global
     int32_t globalId;
     bool isMultisample;
     bool isShadow;
@@ -30,6 +34,8 @@ struct ShaderSource {
   std::string vertexText;
   std::string fragmentText;
   // Where each stub's lines sit in the texts, for compiler messages.
-  std::vector<SourcePart> vertexParts;
-  std::vector<SourcePart> fragmentParts;
+  std::vector<render::SourcePart> vertexParts;
+  std::vector<render::SourcePart> fragmentParts;
 };
+
+}  // namespace shaders

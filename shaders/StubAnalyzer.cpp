@@ -6,6 +6,11 @@
 #include "core/NearestName.h"
 #include "render/GlobalUniforms.h"
 
+using namespace core;
+using namespace render;
+
+namespace shaders {
+
 using Shaders::Token;
 using Shaders::TokenLine;
 namespace TokenType = Shaders::TokenType;
@@ -276,3 +281,5 @@ int32_t StubAnalyzer::TokenToType(const Token& token) {
       return NodeType::Void;
   }
 }
+
+}  // namespace shaders

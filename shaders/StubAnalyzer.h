@@ -9,6 +9,8 @@
 #include "shaders/StubMetadata.h"
 #include "shaders/Tokenizer.h"
 
+namespace shaders {
+
 // Reads a stub's metadata lines once; every problem is logged with its line.
 class StubAnalyzer {
  public:
@@ -39,9 +41,11 @@ class StubAnalyzer {
   std::optional<std::string> name_;
   std::string source_;
   std::vector<int32_t> sourceLines_;
-  int32_t returnType_ = NodeType::Void;
+  int32_t returnType_ = core::NodeType::Void;
   std::vector<std::unique_ptr<StubMetadata::Param>> params_;
   std::vector<std::unique_ptr<StubMetadata::Global>> globals_;
   std::vector<std::unique_ptr<StubMetadata::Variable>> inputs_;
   std::vector<std::unique_ptr<StubMetadata::Variable>> outputs_;
 };
+
+}  // namespace shaders

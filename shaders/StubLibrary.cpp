@@ -5,6 +5,11 @@
 #include "shaders/Pass.h"
 #include "shaders/StubNode.h"
 
+using namespace core;
+using namespace render;
+
+namespace shaders {
+
 StubLibrary* stubLibrary = nullptr;
 
 StubLibrary::StubLibrary() = default;
@@ -39,3 +44,5 @@ void StubLibrary::RebuildPassesOf(const std::string& name) {
     if (reader->GetType() == NodeType::Pass) reader->Update();
   }
 }
+
+}  // namespace shaders

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace shaders {
+
 class StubNode;
 
 // The stubs under "engine/main/" by name ("uber", "postprocess/...").
@@ -32,3 +34,5 @@ class StubLibrary {
 
 // Created by the player before the shader folder scan; null otherwise.
 extern StubLibrary* stubLibrary;
+
+}  // namespace shaders

@@ -8,12 +8,14 @@
 #include "core/NodeType.h"
 #include "core/Slot.h"
 
+namespace shaders {
+
 // What a stub declares: its name, result type, parameters, globals, inputs
 // and outputs, and its GLSL body without the metadata lines.
 struct StubMetadata {
   struct Param {
     int32_t type;
-    SlotName name;  // shared with the stub node's parameter slot
+    core::SlotName name;  // shared with the stub node's parameter slot
   };
   struct Global {
     int32_t type;
@@ -28,7 +30,7 @@ struct StubMetadata {
   };
 
   std::string name;
-  int32_t returnType = NodeType::Void;
+  int32_t returnType = core::NodeType::Void;
   std::string source;
   // The line of the stub text each line of `source` came from.
   std::vector<int32_t> sourceLines;
@@ -40,3 +42,5 @@ struct StubMetadata {
   // again reports again.
   bool reportedProblems = false;
 };
+
+}  // namespace shaders

@@ -13,6 +13,10 @@
 #include "shaders/StubAnalyzer.h"
 #include "shaders/StubPayload.h"
 
+using namespace core;
+
+namespace shaders {
+
 namespace {
 
 const SlotName kSource = MakeSlotName("Source");
@@ -157,3 +161,5 @@ static NodeClassOf<StubNode> NodeClass_StubNode(
      true,
      true},
     &ReadStubPayload);
+
+}  // namespace shaders

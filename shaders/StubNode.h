@@ -11,25 +11,27 @@
 #include "core/ValueSlot.h"
 #include "shaders/StubMetadata.h"
 
+namespace shaders {
+
 // A stub parameter slot: takes a value of its type or another stub's result.
 template <int32_t N>
-class ValueStubSlot : public ValueSlot<N> {
+class ValueStubSlot : public core::ValueSlot<N> {
  public:
-  using ValueSlot<N>::ValueSlot;
-  bool Accepts(int32_t type) const override { return type == N || type == NodeType::Stub; }
+  using core::ValueSlot<N>::ValueSlot;
+  bool Accepts(int32_t type) const override { return type == N || type == core::NodeType::Stub; }
 };
 
 // Carries one shader stub: its text, the metadata analysed from it, and one
 // input slot per parameter, carried over by name when the text changes.
-class StubNode : public Node {
+class StubNode : public core::Node {
  public:
-  using ParamSlots = std::vector<std::pair<const StubMetadata::Param*, std::unique_ptr<Slot>>>;
+  using ParamSlots = std::vector<std::pair<const StubMetadata::Param*, std::unique_ptr<core::Slot>>>;
 
   StubNode();
   ~StubNode() override;
 
   // The stub's text; not an input, so documents cannot address it.
-  StringSlot source;
+  core::StringSlot source;
 
   const StubMetadata* GetMetadata() const { return metadata_.get(); }
   // Where the maker finds the text: a library stub's name, which is its
@@ -38,24 +40,26 @@ class StubNode : public Node {
   std::string SourceName() const;
   // The slot of a parameter of the current metadata (null for parameter
   // types without a slot); throws std::out_of_range for any other.
-  Slot* GetParamSlot(const StubMetadata::Param* param) const;
+  core::Slot* GetParamSlot(const StubMetadata::Param* param) const;
   const ParamSlots& GetParamSlots() const { return paramSlots_; }
 
   void Operate() override;
-  void HandleMessage(const NodeMessage& message) override;
+  void HandleMessage(const core::NodeMessage& message) override;
   // A stub inside another node (a solid material's) speaks for it in
   // messages.
-  void SetLogSubject(const Node* subject) { logSubject_ = subject; }
+  void SetLogSubject(const core::Node* subject) { logSubject_ = subject; }
 
  private:
-  std::unique_ptr<Slot> MakeParamSlot(const StubMetadata::Param& param);
-  bool IsParamSlot(const Slot* slot) const;
+  std::unique_ptr<core::Slot> MakeParamSlot(const StubMetadata::Param& param);
+  bool IsParamSlot(const core::Slot* slot) const;
 
   // Shared with every stub node of the same text.
   std::shared_ptr<const StubMetadata> metadata_;
   ParamSlots paramSlots_;
   // Looked up per parameter and per message: a stub may declare thousands.
-  std::unordered_map<const StubMetadata::Param*, Slot*> slotsByParam_;
-  std::unordered_set<const Slot*> paramSlotSet_;
-  const Node* logSubject_ = nullptr;
+  std::unordered_map<const StubMetadata::Param*, core::Slot*> slotsByParam_;
+  std::unordered_set<const core::Slot*> paramSlotSet_;
+  const core::Node* logSubject_ = nullptr;
 };
+
+}  // namespace shaders

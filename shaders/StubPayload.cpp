@@ -6,6 +6,11 @@
 #include "document/PayloadSource.h"
 #include "shaders/StubNode.h"
 
+using namespace core;
+using namespace document;
+
+namespace shaders {
+
 void ReadStubPayload(PayloadSource& source, Node* node) {
   std::string text;
   if (source.Member("file")) {
@@ -22,3 +27,5 @@ void ReadStubPayload(PayloadSource& source, Node* node) {
   stub->source.DefaultNode().SetValue(text);
   stub->Update();
 }
+
+}  // namespace shaders

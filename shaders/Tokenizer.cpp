@@ -4,6 +4,10 @@
 
 #include "core/Logger.h"
 
+using namespace core;
+
+namespace shaders {
+
 namespace Shaders {
 
 namespace {
@@ -159,3 +163,5 @@ std::vector<std::unique_ptr<TokenLine>> Tokenize(const char* text, int* problems
 }
 
 }  // namespace Shaders
+
+}  // namespace shaders

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace shaders {
+
 // Cuts stub text into lines of tokens. Tokens point into the text, which
 // must outlive them.
 namespace Shaders {
@@ -72,3 +74,5 @@ Token GetNextToken(const char* position, int32_t line);
 Token GetNextQuote(const char* position, int32_t line);
 
 }  // namespace Shaders
+
+}  // namespace shaders

@@ -4,25 +4,35 @@
 #include "core/Slot.h"
 #include "core/ValueSlot.h"
 
+namespace render {
 class RenderTarget;
+}
+namespace scene {
 class SceneNode;
+}
+namespace render {
 struct GlobalUniforms;
+}
+
+namespace timeline {
 
 // Shows one scene on one track of the movie for a stretch of beat time.
-class ClipNode : public Node {
+class ClipNode : public core::Node {
  public:
   ClipNode();
 
-  TypedSlot<NodeType::Scene, SceneNode> scene;
-  FloatSlot startTime;
-  FloatSlot clipLength;
-  FloatSlot track;
-  FloatSlot clearColorBuffer;
-  FloatSlot clearDepthBuffer;
-  FloatSlot copyToSecondaryBuffer;
-  FloatSlot afterPostprocess;
+  core::TypedSlot<core::NodeType::Scene, scene::SceneNode> scene;
+  core::FloatSlot startTime;
+  core::FloatSlot clipLength;
+  core::FloatSlot track;
+  core::FloatSlot clearColorBuffer;
+  core::FloatSlot clearDepthBuffer;
+  core::FloatSlot copyToSecondaryBuffer;
+  core::FloatSlot afterPostprocess;
 
   // Draws the clip's scene at clip-local time, after its copy and clears.
-  void Draw(RenderTarget& target, GlobalUniforms& globals, float clipTime);
-  void HandleMessage(const NodeMessage& message) override;
+  void Draw(render::RenderTarget& target, render::GlobalUniforms& globals, float clipTime);
+  void HandleMessage(const core::NodeMessage& message) override;
 };
+
+}  // namespace timeline

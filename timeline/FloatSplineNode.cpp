@@ -5,6 +5,11 @@
 #include "core/NodeClass.h"
 #include "timeline/FloatSplinePayload.h"
 
+using namespace core;
+using namespace scene;
+
+namespace timeline {
+
 namespace {
 
 const SlotName kNoiseEnabled = MakeSlotName("Noise enabled");
@@ -205,3 +210,5 @@ static NodeClassOf<FloatSplineNode> NodeClass_FloatSplineNode(
       {"beat_spike_intensity", NodeClassDoc::Json::SplineKeys, "keys as for \"base\"; the value is a spike's height"},
       {"beat_quantizer", NodeClassDoc::Json::SplineKeys, kKeyLayout}}},
     &ReadFloatSplinePayload);
+
+}  // namespace timeline

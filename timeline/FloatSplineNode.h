@@ -8,6 +8,8 @@
 #include "core/ValueSlot.h"
 #include "scene/SceneTimeNode.h"
 
+namespace timeline {
+
 namespace SplineComponentType {
 enum : int32_t { Base = 0, Noise = 1, BeatSpikeFrequency = 2, BeatSpikeIntensity = 3, BeatQuantizer = 4 };
 constexpr int32_t kCount = 5;
@@ -43,23 +45,23 @@ class SplineFloatComponent : public SplineComponent {
 
 // An animation curve: base keys plus noise, beat spikes and a quantized
 // part, evaluated at the time of the clip that shows it.
-class FloatSplineNode : public ValueNode<NodeType::Float> {
+class FloatSplineNode : public core::ValueNode<core::NodeType::Float> {
  public:
   FloatSplineNode();
 
-  FloatSlot noiseEnabled;
-  FloatSlot noiseVelocity;
-  FloatSlot beatSpikeEnabled;
-  FloatSlot beatSpikeLength;
-  FloatSlot beatSpikeEasing;
-  FloatSlot quantizerFreq;
+  core::FloatSlot noiseEnabled;
+  core::FloatSlot noiseVelocity;
+  core::FloatSlot beatSpikeEnabled;
+  core::FloatSlot beatSpikeLength;
+  core::FloatSlot beatSpikeEasing;
+  core::FloatSlot quantizerFreq;
 
  private:
-  SceneTimeNode sceneTime_;
+  scene::SceneTimeNode sceneTime_;
 
  public:
   // Follows the embedded scene time; documents cannot reach it.
-  FloatSlot time;
+  core::FloatSlot time;
 
   // A component that is not 0 to 4 is ignored (-1 for AddKey).
   int32_t AddKey(int32_t component, float time, float value);
@@ -74,7 +76,7 @@ class FloatSplineNode : public ValueNode<NodeType::Float> {
   float EvaluateNoise(float t);
   float EvaluateBeatSpike(float t);
   float EvaluateQuantizer(float t);
-  void HandleMessage(const NodeMessage& message) override;
+  void HandleMessage(const core::NodeMessage& message) override;
 
  private:
   SplineKey* KeyAt(int32_t component, int32_t index);
@@ -83,3 +85,5 @@ class FloatSplineNode : public ValueNode<NodeType::Float> {
   std::array<SplineFloatComponent, SplineComponentType::kCount> components_;
   float result_ = 0;
 };
+
+}  // namespace timeline

@@ -4,6 +4,12 @@
 #include "document/PayloadSource.h"
 #include "timeline/FloatSplineNode.h"
 
+using namespace core;
+using namespace document;
+using namespace scene;
+
+namespace timeline {
+
 using rapidjson::Value;
 
 void ReadFloatSplinePayload(PayloadSource& source, Node* node) {
@@ -34,3 +40,5 @@ void ReadFloatSplinePayload(PayloadSource& source, Node* node) {
     }
   }
 }
+
+}  // namespace timeline

@@ -3,20 +3,24 @@
 #include "core/ValueNode.h"
 #include "core/ValueSlot.h"
 
+namespace timeline {
+
 // Assembles a vector from three float inputs, so animated floats can drive
 // positions and colours.
-class FloatsToVec3Node : public ValueNode<NodeType::Vec3> {
+class FloatsToVec3Node : public core::ValueNode<core::NodeType::Vec3> {
  public:
   FloatsToVec3Node();
 
-  FloatSlot x;
-  FloatSlot y;
-  FloatSlot z;
+  core::FloatSlot x;
+  core::FloatSlot y;
+  core::FloatSlot z;
 
-  const Vec3* GetValue() override;
+  const core::Vec3* GetValue() override;
   void Operate() override;
-  void HandleMessage(const NodeMessage& message) override;
+  void HandleMessage(const core::NodeMessage& message) override;
 
  private:
-  Vec3 result_{0, 0, 0};
+  core::Vec3 result_{0, 0, 0};
 };
+
+}  // namespace timeline

@@ -2,9 +2,11 @@
 
 #include "core/ValueNode.h"
 
+namespace timeline {
+
 // The beat time of the frame loop, set once per frame through FrameCallbacks
 // for exactly as long as the node exists.
-class GlobalTimeNode : public StaticValueNode<NodeType::Float> {
+class GlobalTimeNode : public core::StaticValueNode<core::NodeType::Float> {
  public:
   GlobalTimeNode();
   ~GlobalTimeNode() override;
@@ -12,3 +14,5 @@ class GlobalTimeNode : public StaticValueNode<NodeType::Float> {
  private:
   static void OnFrame(void* target, float time);
 };
+
+}  // namespace timeline

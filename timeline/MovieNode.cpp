@@ -9,6 +9,14 @@
 #include "render/RenderTarget.h"
 #include "scene/SceneNode.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+using namespace pipeline;
+using namespace scene;
+
+namespace timeline {
+
 namespace {
 
 const SlotName kScene = MakeSlotName("scene");
@@ -173,3 +181,5 @@ static NodeClassOf<ClipNode> NodeClass_ClipNode(
               {"After postprocess",
                "at 0.5 or more the post-processing runs before this clip, which is drawn straight to the screen"}},
              {}});
+
+}  // namespace timeline

@@ -8,8 +8,10 @@
 #include "render/GlobalUniforms.h"
 #include "timeline/ClipNode.h"
 
+namespace timeline {
+
 // The edit: clips on eight tracks, each track sorted by start time.
-class MovieNode : public Node {
+class MovieNode : public core::Node {
  public:
   static constexpr int kTrackCount = 8;
 
@@ -18,8 +20,8 @@ class MovieNode : public Node {
   float GetLength() const;
   // Draws the active clip of every track at movie time `time` and runs the
   // post-processing; clears the window when no clip is active.
-  void Draw(RenderTarget& target, float time);
-  GlobalUniforms& GetGlobals() { return globals_; }
+  void Draw(render::RenderTarget& target, float time);
+  render::GlobalUniforms& GetGlobals() { return globals_; }
   const std::vector<ClipNode*>& GetTrack(int index) const { return Tracks()[index]; }
 
  private:
@@ -33,10 +35,12 @@ class MovieNode : public Node {
   // Declared before the slot: handlers may run while the slot is built.
   mutable TrackList tracks_;
   mutable bool tracksStale_ = false;
-  GlobalUniforms globals_{};
+  render::GlobalUniforms globals_{};
 
  public:
-  TypedSlot<NodeType::Clip, ClipNode> clips;
+  core::TypedSlot<core::NodeType::Clip, ClipNode> clips;
 
-  void HandleMessage(const NodeMessage& message) override;
+  void HandleMessage(const core::NodeMessage& message) override;
 };
+
+}  // namespace timeline

@@ -3,6 +3,10 @@
 #include "timeline/FloatsToVec3Node.h"
 #include "timeline/GlobalTimeNode.h"
 
+using namespace core;
+
+namespace timeline {
+
 namespace {
 const SlotName kX = MakeSlotName("X");
 const SlotName kY = MakeSlotName("Y");
@@ -37,3 +41,5 @@ static NodeClassOf<FloatsToVec3Node> NodeClass_FloatsToVec3Node(
     "Floats To Vec3", {"A vec3 made of three floats, to drive a vec3 slot with splines.",
                        {{"X", "the first component"}, {"Y", "the second component"}, {"Z", "the third component"}},
                        {}});
+
+}  // namespace timeline

@@ -21,6 +21,8 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 
+using namespace core;
+
 namespace {
 
 void RemoveFile(const std::string& path) {

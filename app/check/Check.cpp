@@ -19,6 +19,9 @@
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
 
+using namespace core;
+using namespace shaders;
+
 namespace {
 
 constexpr const wchar_t* kShaderFolder = L"engine/main/";

@@ -12,6 +12,11 @@
 #include "scene/SceneNode.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace scene;
+using namespace timeline;
+
 namespace {
 
 void LintScene(SceneNode* scene) {

@@ -1,6 +1,8 @@
 #pragma once
 
+namespace core {
 class Document;
+}
 
 // Logs, against the node each is about, the mistakes that load without a
 // word and then change the picture: a scene without a camera, a clip with
@@ -8,4 +10,4 @@ class Document;
 // one track, a drawable with a mesh but no material, a camera that sees
 // no depth, a tempo that never moves, a document without a movie. Run once
 // the document is up to date.
-void LintDocument(Document* document);
+void LintDocument(core::Document* document);

@@ -8,6 +8,8 @@
 #include "core/NodeClass.h"
 #include "platform/Text.h"
 
+using namespace core;
+
 namespace {
 
 constexpr const char* kStubSourceDump = "[StubAnalyzer::FromText():8]: ";

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+namespace core {
 struct LogRecord;
+}
 
 // One problem of a production, as a maker reads it: how bad, a short code
 // to look up or filter by, and where: the file, the node, the place inside.
@@ -31,7 +33,7 @@ class FindingCollector {
   size_t Count(int32_t level) const;
 
  private:
-  static void OnLog(FindingCollector* self, LogRecord record);
+  static void OnLog(FindingCollector* self, core::LogRecord record);
 
   std::vector<Finding> findings_;
 };

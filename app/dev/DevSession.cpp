@@ -13,6 +13,11 @@
 #include "shaders/Pass.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+using namespace timeline;
+
 DevSession::DevSession(const Files& files, platform::AudioOutput& audio, platform::AudioOutput::Stream music,
                        Clock clock)
     : clock_(std::move(clock)),

@@ -15,8 +15,13 @@
 #include "platform/Audio.h"
 #include "platform/Window.h"
 
+namespace core {
 class Document;
+}
+namespace render {
 class RenderTarget;
+}
+
 class StatusOverlay;
 
 // Development mode: plays the document while its files are edited, with
@@ -42,7 +47,7 @@ class DevSession {
   // current beat and the status and the strip over it. While paused with
   // nothing changed it draws nothing and returns false: the last picture
   // still stands.
-  bool Frame(RenderTarget& screen, const std::vector<platform::Key>& keys,
+  bool Frame(render::RenderTarget& screen, const std::vector<platform::Key>& keys,
              const std::vector<platform::MouseEvent>& mouse = {});
 
   // Playing past `end` (0: the end of the movie) starts again at `start`.
@@ -57,7 +62,7 @@ class DevSession {
   // Where F12 saves the frame at `beat`: beside the document, named after
   // the beat.
   std::string SavedFramePath(float beat) const;
-  Document* GetDocument() const { return reloader_.GetDocument(); }
+  core::Document* GetDocument() const { return reloader_.GetDocument(); }
   // The newest error that still holds; empty when none.
   std::string LastError() const { return errors_.Newest(); }
   // The text over the picture as last drawn.
@@ -74,8 +79,8 @@ class DevSession {
   uint32_t ReadChangedFiles(uint32_t nowMs);
   uint32_t StartDocument(float beat);
   void ApplyKey(platform::Key key, uint32_t nowMs);
-  void SaveFrame(RenderTarget& screen, float beat);
-  void DrawText(RenderTarget& screen, float beat);
+  void SaveFrame(render::RenderTarget& screen, float beat);
+  void DrawText(render::RenderTarget& screen, float beat);
 
   Clock clock_;
   HeldErrors errors_;

@@ -12,6 +12,9 @@
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
 
+using namespace core;
+using namespace shaders;
+
 namespace {
 
 constexpr const char* kStubExtension = ".shader";

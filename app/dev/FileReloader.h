@@ -8,7 +8,10 @@
 
 #include "platform/FileWatcher.h"
 
+namespace core {
 class Document;
+}
+
 class HeldErrors;
 
 // Watches the stub folder, the document's folder and the folders of every
@@ -41,7 +44,7 @@ class FileReloader {
   // False, with the reason logged, when the document does not load, or,
   // when `keepOnNewErrors`, loads with more errors than the playing one did.
   bool LoadDocument(bool keepOnNewErrors = false);
-  Document* GetDocument() const { return document_.get(); }
+  core::Document* GetDocument() const { return document_.get(); }
   const Files& GetFiles() const { return files_; }
   // As the watcher names it: with "/" after it.
   const std::string& DocumentFolder() const { return documentFolder_; }
@@ -63,7 +66,7 @@ class FileReloader {
   HeldErrors& errors_;
   platform::FileWatcher watcher_;
   std::vector<std::string> missingFolders_;
-  std::unique_ptr<Document> document_;
+  std::unique_ptr<core::Document> document_;
   // By stub name: the text of its file that has not built yet.
   std::map<std::string, std::string> untakenTexts_;
   // The files the playing document names, as the watcher names them, and

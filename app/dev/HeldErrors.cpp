@@ -5,6 +5,8 @@
 #include "core/Logger.h"
 #include "platform/Text.h"
 
+using namespace core;
+
 HeldErrors::HeldErrors() { Logger::AddSink(LogSink::Bind<HeldErrors, &HeldErrors::OnLog>(this)); }
 
 HeldErrors::~HeldErrors() { Logger::RemoveSink(LogSink::Bind<HeldErrors, &HeldErrors::OnLog>(this)); }

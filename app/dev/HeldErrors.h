@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+namespace core {
 struct LogRecord;
+}
 
 // The errors that still hold, one for each file that has one. The first
 // error logged after a file is read says what went wrong with it, and what
@@ -38,7 +40,7 @@ class HeldErrors {
   std::vector<std::string> Texts() const;
 
  private:
-  static void OnLog(HeldErrors* self, LogRecord record);
+  static void OnLog(HeldErrors* self, core::LogRecord record);
 
   struct HeldError {
     std::string file;

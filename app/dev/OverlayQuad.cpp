@@ -13,6 +13,11 @@
 #include "shaders/Pass.h"
 #include "shaders/StubNode.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+using namespace scene;
+
 namespace {
 
 constexpr const char* kVertexStub = R"(:name "overlay vertex"

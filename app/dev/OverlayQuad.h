@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <memory>
 
+namespace render {
 class RenderTarget;
+}
 
 // A picture of our own drawn over the finished frame, one texel per screen
 // pixel, through the engine's own pass, material and drawable. Needs the
@@ -19,7 +21,7 @@ class OverlayQuad {
   // bottom row first.
   void SetPicture(const uint8_t* texels, int width, int height);
   // With its top-left corner `left` and `top` pixels from the screen's.
-  void Draw(RenderTarget& screen, int left, int top);
+  void Draw(render::RenderTarget& screen, int left, int top);
   int Width() const { return width_; }
   int Height() const { return height_; }
 

@@ -7,6 +7,9 @@
 #include "app/dev/TypeFace.h"
 #include "render/RenderTarget.h"
 
+using namespace core;
+using namespace render;
+
 namespace {
 
 constexpr int kMargin = 8;  // screen pixels from the corner

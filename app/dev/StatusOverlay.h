@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
-class OverlayQuad;
+namespace render {
 class RenderTarget;
+}
+
+class OverlayQuad;
 class TypeFace;
 
 // Lines of text in the top-left corner of the screen, drawn over the
@@ -27,7 +30,7 @@ class StatusOverlay {
   // Lines further on (down) by `lines`, back when negative.
   void Scroll(int lines);
   // In the top `roomHeight` pixels of the screen (all of it when 0).
-  void Draw(RenderTarget& screen, int roomHeight = 0);
+  void Draw(render::RenderTarget& screen, int roomHeight = 0);
   // What the last Draw showed, marks included.
   const std::vector<std::string>& ShownLines() const { return shown_; }
 

@@ -13,6 +13,11 @@
 #include "timeline/ClipNode.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace scene;
+using namespace timeline;
+
 namespace {
 
 using Color = Canvas::Color;

@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
-class Canvas;
+namespace timeline {
 class MovieNode;
-class OverlayQuad;
+}
+namespace render {
 class RenderTarget;
+}
+
+class Canvas;
+class OverlayQuad;
 class TypeFace;
 
 // What the strip shows of one clip.
@@ -21,7 +26,7 @@ struct ClipBox {
   bool copyToSecondary = false;
 };
 
-std::vector<ClipBox> ClipBoxesOf(MovieNode* movie);
+std::vector<ClipBox> ClipBoxesOf(timeline::MovieNode* movie);
 
 // The loop range as the strip shows it; empty when none is set.
 struct LoopRange {
@@ -65,7 +70,7 @@ class TimelineStrip {
   // the playhead stays in sight.
   void Follow(float beat);
   // Along the bottom of `screen`.
-  void Draw(RenderTarget& screen, float playhead, const LoopRange& loop);
+  void Draw(render::RenderTarget& screen, float playhead, const LoopRange& loop);
 
  private:
   Canvas Paint(int width, float playhead, const LoopRange& loop) const;

@@ -6,6 +6,8 @@
 #include "app/BeatClock.h"
 #include "core/Logger.h"
 
+using namespace core;
+
 Transport::Transport(platform::AudioOutput& audio, platform::AudioOutput::Stream music)
     : audio_(audio), music_(music) {}
 

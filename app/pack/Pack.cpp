@@ -23,6 +23,9 @@
 #include "platform/File.h"
 #include "platform/Text.h"
 
+using namespace core;
+using namespace document;
+
 namespace {
 
 namespace fs = std::filesystem;

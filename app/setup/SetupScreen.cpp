@@ -20,6 +20,9 @@
 #include "render/OpenGLAPI.h"
 #include "render/RenderTarget.h"
 
+using namespace core;
+using namespace render;
+
 namespace {
 
 constexpr int kWidth = 640;

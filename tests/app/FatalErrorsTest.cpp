@@ -3,6 +3,8 @@
 #include "app/FatalErrors.h"
 #include "core/Logger.h"
 
+using namespace core;
+
 namespace {
 
 struct ShowCase {

@@ -488,12 +488,15 @@ def window_size(window):
 
 
 def stop(process):
+    """Ends the player; its exit code and the end of its log, to say why a
+    check of it failed."""
     process.terminate()
     try:
-        process.communicate(timeout=30)
+        _, log = process.communicate(timeout=30)
     except subprocess.TimeoutExpired:
         process.kill()
-        process.communicate()
+        _, log = process.communicate()
+    return "exit %s, log: %s" % (process.returncode, (log or "")[-800:])
 
 
 def test_the_picture_keeps_its_aspect_with_black_bars(folder):
@@ -564,12 +567,13 @@ def test_the_setups_choices_play_the_show_and_are_remembered(folder):
     check("mode in a window\n" in text and "size 960x540\n" in text, "setup: the choices are remembered\n%s" % text)
     # The next setup starts from them: Enter alone plays the same way.
     process = start_colour_fields(folder, "--setup", env_changes=env)
-    check(window_named("Setup - Demo player", process) is not None, "setup again: its window shows")
+    shown = window_named("Setup - Demo player", process) is not None
     subprocess.run(["xdotool", "mousemove", "320", "200", "key", "Return"], check=False)
     window = window_named("Caf\u00e9 Fields", process)
-    check(window is not None and window_size(window) == (960, 540),
-          "setup again: the remembered window, %r" % (window and window_size(window),))
-    stop(process)
+    size = window and window_size(window)
+    ended = stop(process)
+    check(shown, "setup again: its window shows (%s)" % ended)
+    check(size == (960, 540), "setup again: the remembered window, %r (%s)" % (size, ended))
     # Escape leaves the setup, and the show is not played.
     process = start_colour_fields(folder, "--setup", env_changes=env)
     check(window_named("Setup - Demo player", process) is not None, "setup, Escape: its window shows")

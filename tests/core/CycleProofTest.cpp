@@ -4,6 +4,8 @@
 #include "tests/core/NodeProbe.h"
 #include "tests/support/LogCapture.h"
 
+using namespace core;
+
 namespace {
 
 TEST(CycleProof, HoldsForConnectionsThatCloseNoCycleAndTheyAreMade) {

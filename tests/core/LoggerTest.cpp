@@ -5,6 +5,8 @@
 #include "core/Logger.h"
 #include "tests/support/LogCapture.h"
 
+using namespace core;
+
 namespace {
 
 TEST(Logger, PrintHandsTheSinkThePrefixFollowedByTheMessage) {

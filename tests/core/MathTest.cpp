@@ -4,6 +4,8 @@
 
 #include "core/Math.h"
 
+using namespace core;
+
 namespace {
 
 constexpr float kPi = 3.14159265f;

@@ -19,6 +19,8 @@
 #include "core/Slot.h"
 #include "tests/core/NodeProbe.h"
 
+using namespace core;
+
 namespace {
 
 // A handled message by the indices of its nodes and slot; -1 for none.

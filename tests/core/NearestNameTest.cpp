@@ -8,6 +8,8 @@
 
 #include "core/NearestName.h"
 
+using namespace core;
+
 namespace {
 
 // The plain way: every candidate's distance worked out in full.

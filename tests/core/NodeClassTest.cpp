@@ -9,6 +9,8 @@
 #include "core/ValueNode.h"
 #include "tests/core/NodeProbe.h"
 
+using namespace core;
+
 namespace {
 
 // Every type name that has landed in the engine so far, with its type code.

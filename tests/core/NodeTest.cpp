@@ -6,6 +6,8 @@
 #include "tests/core/NodeProbe.h"
 #include "tests/support/LogCapture.h"
 
+using namespace core;
+
 namespace {
 
 TEST(Slot, ConnectingTheHeldNodeAgainPostsNothing) {

@@ -8,6 +8,8 @@
 #include "core/ProductionFile.h"
 #include "tests/support/ScratchFolder.h"
 
+using namespace core;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 
 #include "core/SmallList.h"
 
+using namespace core;
+
 namespace {
 
 // Random pushes, pops, erasures and removals on a list kept in place and on

@@ -13,6 +13,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 
+using namespace core;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 #include "core/ValueSlot.h"
 #include "tests/core/NodeProbe.h"
 
+using namespace core;
+
 namespace {
 
 // A computed value: the sum of its input, counting how often it computes.

@@ -6,6 +6,8 @@
 
 #include "document/Base64.h"
 
+using namespace document;
+
 namespace {
 
 struct Base64Case {

@@ -19,6 +19,12 @@
 #include "timeline/ClipNode.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+using namespace scene;
+using namespace timeline;
+
 namespace {
 
 // Ids 1..count, with some refused, some repeated and one never given.

@@ -19,6 +19,12 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+using namespace shaders;
+using namespace scene;
+
 namespace {
 
 namespace fs = std::filesystem;

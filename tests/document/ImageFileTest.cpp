@@ -8,6 +8,8 @@
 
 #include "document/ImageFile.h"
 
+using namespace document;
+
 namespace {
 
 std::vector<uint8_t> ReadFixture(const char* name) {

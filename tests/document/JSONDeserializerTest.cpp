@@ -13,6 +13,12 @@
 #include "tests/support/LogCapture.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+using namespace scene;
+using namespace timeline;
+
 namespace {
 
 std::string Nodes(const std::string& entries) { return "{\"nodes\":[" + entries + "]}"; }

@@ -9,6 +9,8 @@
 
 #include "document/JsonNumber.h"
 
+using namespace document;
+
 namespace {
 
 std::string Digits(std::mt19937_64& random, int count, char from = '0') {

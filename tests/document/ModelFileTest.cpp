@@ -5,6 +5,8 @@
 
 #include "document/ModelFile.h"
 
+using namespace document;
+
 namespace {
 
 struct ModelCase {

@@ -7,6 +7,9 @@
 
 #include "document/NodesById.h"
 
+using namespace core;
+using namespace document;
+
 namespace {
 
 // The table against a plain map, for ids of the patterns documents and

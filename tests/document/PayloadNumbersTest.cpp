@@ -10,6 +10,8 @@
 
 #include "document/PayloadNumbers.h"
 
+using namespace document;
+
 namespace {
 
 // Vertex texts as exporters write them, and the hard cases for a float

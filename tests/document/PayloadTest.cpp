@@ -17,6 +17,12 @@
 #include "tests/support/LoadDescription.h"
 #include "tests/support/LogCapture.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+using namespace scene;
+using namespace timeline;
+
 namespace {
 
 // A document whose graph holds the node of `entry`, id 3.

@@ -12,6 +12,11 @@
 #include "tests/support/KeptDocuments.h"
 #include "tests/support/LogCapture.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+using namespace shaders;
+
 namespace {
 
 TEST(ShaderDocument, StubsAndPassesLoadAndBuildAProgram) {

@@ -5,6 +5,8 @@
 
 #include "document/Base64.h"
 
+using namespace document;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string decoded = Base64Decode(text);

@@ -22,6 +22,11 @@
 #include "timeline/ClipNode.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+using namespace timeline;
+
 namespace {
 constexpr int kWindowSize = 32;
 constexpr size_t kMaxClipsVisited = 4;

@@ -16,7 +16,7 @@
 struct FuzzEngine {
   std::unique_ptr<platform::Window> window;
   std::unique_ptr<Engine> engine;
-  std::unique_ptr<RenderTarget> screen;
+  std::unique_ptr<render::RenderTarget> screen;
 
   explicit FuzzEngine(int size) {
     platform::WindowOptions options;
@@ -32,6 +32,6 @@ struct FuzzEngine {
     }
     engine = std::make_unique<Engine>();
     if (!engine->Start(platform::FromUtf8(ENGINE_STUBS_DIR).c_str())) std::exit(1);
-    screen = std::make_unique<RenderTarget>(Vec2{static_cast<float>(size), static_cast<float>(size)});
+    screen = std::make_unique<render::RenderTarget>(core::Vec2{static_cast<float>(size), static_cast<float>(size)});
   }
 };

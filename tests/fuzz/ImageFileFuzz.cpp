@@ -7,6 +7,9 @@
 #include "document/ImageFile.h"
 #include "render/Texture.h"
 
+using namespace render;
+using namespace document;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr int32_t kMaxSide = 4096;
   for (int32_t format : {kImageNaturalFormat, 2}) {

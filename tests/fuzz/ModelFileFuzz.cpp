@@ -10,6 +10,8 @@
 
 #include "document/ModelFile.h"
 
+using namespace document;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static const char* const kNames[] = {"models/m.gltf", "m.glb", "models/m.obj"};

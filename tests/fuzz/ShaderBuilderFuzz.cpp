@@ -8,6 +8,10 @@
 #include "shaders/StubLibrary.h"
 #include "shaders/StubNode.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   stubLibrary = new StubLibrary();
   stubLibrary->AddStub("uber", ":name \"uber\"\nSHADER {}\n");

@@ -25,6 +25,12 @@
 #include "tests/fuzz/RepeatedText.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+using namespace shaders;
+using namespace timeline;
+
 namespace {
 constexpr int kWindowSize = 32;
 std::unique_ptr<FuzzEngine> fuzzEngine;

@@ -9,6 +9,9 @@
 #include "shaders/Tokenizer.h"
 #include "tests/fuzz/RepeatedText.h"
 
+using namespace core;
+using namespace shaders;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr uint8_t kRepeatMarker = 0xFF;
   const std::string text = size >= 2 && data[0] == kRepeatMarker

@@ -7,6 +7,10 @@
 #include "scene/MeshNode.h"
 #include "tests/support/GLCallCounter.h"
 
+using namespace core;
+using namespace render;
+using namespace scene;
+
 namespace {
 
 constexpr int kSize = 16;

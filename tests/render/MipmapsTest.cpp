@@ -12,6 +12,8 @@
 #include "render/ResourceManager.h"
 #include "render/Texture.h"
 
+using namespace render;
+
 namespace {
 
 struct MipCase {

@@ -8,6 +8,9 @@
 #include "tests/support/GLCallCounter.h"
 #include "tests/support/LogCapture.h"
 
+using namespace core;
+using namespace render;
+
 namespace {
 
 class OpenGLAPICache : public ::testing::Test {

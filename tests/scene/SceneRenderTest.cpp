@@ -21,6 +21,12 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SceneKit.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+using namespace pipeline;
+using namespace scene;
+
 namespace {
 
 constexpr int kWidth = 160;

@@ -11,6 +11,10 @@
 #include "tests/shaders/StubFixture.h"
 #include "tests/support/LogCapture.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+
 namespace {
 
 constexpr int kSize = 8;

@@ -12,6 +12,10 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -14,6 +14,9 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 
+using namespace core;
+using namespace shaders;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -6,6 +6,9 @@
 #include "shaders/StubAnalyzer.h"
 #include "tests/support/LogCapture.h"
 
+using namespace core;
+using namespace shaders;
+
 namespace {
 
 TEST(StubAnalyzer, NameOnlyStubKeepsEveryOtherLineAsBody) {

@@ -15,17 +15,17 @@ class StubFixture : public ::testing::Test {
   static constexpr const char* kUber = ":name \"uber\"\nSHADER {}\n";
 
   void SetUp() override {
-    stubLibrary = new StubLibrary();
-    stubLibrary->AddStub("uber", kUber);
+    shaders::stubLibrary = new shaders::StubLibrary();
+    shaders::stubLibrary->AddStub("uber", kUber);
   }
   void TearDown() override {
     stubs_.clear();
-    delete stubLibrary;
-    stubLibrary = nullptr;
+    delete shaders::stubLibrary;
+    shaders::stubLibrary = nullptr;
   }
 
-  StubNode* MakeStub(const std::string& text) {
-    stubs_.push_back(std::make_unique<StubNode>());
+  shaders::StubNode* MakeStub(const std::string& text) {
+    stubs_.push_back(std::make_unique<shaders::StubNode>());
     stubs_.back()->source.DefaultNode().SetValue(text);
     stubs_.back()->Update();
     return stubs_.back().get();
@@ -33,12 +33,12 @@ class StubFixture : public ::testing::Test {
 
   // The parameter slot named `name`, cast to its slot class.
   template <class SlotClass>
-  static SlotClass& Param(StubNode* stub, const std::string& name) {
+  static SlotClass& Param(shaders::StubNode* stub, const std::string& name) {
     for (const auto& [param, slot] : stub->GetParamSlots()) {
       if (*param->name == name) return *dynamic_cast<SlotClass*>(slot.get());
     }
     throw std::out_of_range(name);
   }
 
-  std::vector<std::unique_ptr<StubNode>> stubs_;
+  std::vector<std::unique_ptr<shaders::StubNode>> stubs_;
 };

@@ -7,6 +7,9 @@
 #include "tests/shaders/StubFixture.h"
 #include "tests/support/LogCapture.h"
 
+using namespace core;
+using namespace shaders;
+
 namespace {
 
 using StubNodeTest = StubFixture;

@@ -5,6 +5,8 @@
 #include "shaders/Tokenizer.h"
 #include "tests/support/LogCapture.h"
 
+using namespace shaders;
+
 namespace {
 
 using namespace Shaders;

@@ -7,6 +7,8 @@
 #include "render/OpenGLAPI.h"
 #include "render/ResourceManager.h"
 
+using namespace render;
+
 namespace {
 
 constexpr int kWindowSize = 64;

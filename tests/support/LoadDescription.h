@@ -17,29 +17,29 @@
 
 namespace load_description {
 
-inline void DescribeSlot(std::ostream& out, Slot* slot) {
+inline void DescribeSlot(std::ostream& out, core::Slot* slot) {
   out << "  slot " << *slot->GetName() << ":";
-  if (auto* s = dynamic_cast<FloatSlot*>(slot)) out << " default " << *s->DefaultNode().GetValue();
-  if (auto* s = dynamic_cast<Vec2Slot*>(slot)) {
-    const Vec2& v = *s->DefaultNode().GetValue();
+  if (auto* s = dynamic_cast<core::FloatSlot*>(slot)) out << " default " << *s->DefaultNode().GetValue();
+  if (auto* s = dynamic_cast<core::Vec2Slot*>(slot)) {
+    const core::Vec2& v = *s->DefaultNode().GetValue();
     out << " default " << v.x << "," << v.y;
   }
-  if (auto* s = dynamic_cast<Vec3Slot*>(slot)) {
-    const Vec3& v = *s->DefaultNode().GetValue();
+  if (auto* s = dynamic_cast<core::Vec3Slot*>(slot)) {
+    const core::Vec3& v = *s->DefaultNode().GetValue();
     out << " default " << v.x << "," << v.y << "," << v.z;
   }
-  if (auto* s = dynamic_cast<Vec4Slot*>(slot)) {
-    const Vec4& v = *s->DefaultNode().GetValue();
+  if (auto* s = dynamic_cast<core::Vec4Slot*>(slot)) {
+    const core::Vec4& v = *s->DefaultNode().GetValue();
     out << " default " << v.x << "," << v.y << "," << v.z << "," << v.w;
   }
-  if (auto* s = dynamic_cast<StringSlot*>(slot)) out << " default '" << *s->DefaultNode().GetValue() << "'";
-  for (Node* connected : slot->GetConnections()) out << " -> " << connected->Describe();
+  if (auto* s = dynamic_cast<core::StringSlot*>(slot)) out << " default '" << *s->DefaultNode().GetValue() << "'";
+  for (core::Node* connected : slot->GetConnections()) out << " -> " << connected->Describe();
   out << "\n";
 }
 
-inline void DescribePayload(std::ostream& out, Node* node) {
-  if (auto* meshNode = dynamic_cast<MeshNode*>(node)) {
-    if (Mesh* mesh = meshNode->GetMesh()) {
+inline void DescribePayload(std::ostream& out, core::Node* node) {
+  if (auto* meshNode = dynamic_cast<scene::MeshNode*>(node)) {
+    if (render::Mesh* mesh = meshNode->GetMesh()) {
       out << "  mesh format " << mesh->format->mask << ", " << mesh->vertexCount << " vertices:";
       const auto* floats = reinterpret_cast<const float*>(mesh->vertexData.get());
       for (int32_t i = 0; i < mesh->vertexBytes / 4; ++i) out << " " << floats[i];
@@ -48,16 +48,16 @@ inline void DescribePayload(std::ostream& out, Node* node) {
       out << "\n";
     }
   }
-  if (node->GetType() == NodeType::Texture) {
-    if (Texture* texture = *static_cast<TextureNode*>(node)->GetValue()) {
+  if (node->GetType() == core::NodeType::Texture) {
+    if (render::Texture* texture = *static_cast<core::TextureNode*>(node)->GetValue()) {
       out << "  texture " << texture->width << "x" << texture->height << " format " << texture->format << ":";
       for (int32_t i = 0; i < texture->pixelBytes; ++i) out << " " << int(texture->pixels[i]);
       out << "\n";
     }
   }
-  if (auto* spline = dynamic_cast<FloatSplineNode*>(node)) {
-    for (int32_t c = 0; c < SplineComponentType::kCount; ++c) {
-      for (const SplineKey& key : spline->GetComponent(c).keys) {
+  if (auto* spline = dynamic_cast<timeline::FloatSplineNode*>(node)) {
+    for (int32_t c = 0; c < timeline::SplineComponentType::kCount; ++c) {
+      for (const timeline::SplineKey& key : spline->GetComponent(c).keys) {
         out << "  key " << c << " " << key.time << " " << key.value << " " << key.autotangent << key.breakpoint
             << key.linear << "\n";
       }
@@ -69,22 +69,22 @@ inline void DescribePayload(std::ostream& out, Node* node) {
 
 // Everything a load leaves to see: its messages in order, then every node it
 // made with its name, position, slot defaults, connections and payload.
-inline std::string DescribeLoad(const std::string& text, PayloadReading reading) {
+inline std::string DescribeLoad(const std::string& text, document::PayloadReading reading) {
   std::ostringstream out;
   out.precision(9);
-  Document* document;
+  core::Document* document;
   {
     LogCapture log;
     document = LoadDocumentFromText(text, nullptr, reading);
     out << log.All();
   }
   if (!document) return out.str() + "no document\n";
-  std::vector<Node*> nodes = document->GetOwned();
+  std::vector<core::Node*> nodes = document->GetOwned();
   nodes.insert(nodes.begin(), document);
-  for (Node* node : nodes) {
-    Vec2 position = node->GetPosition();
+  for (core::Node* node : nodes) {
+    core::Vec2 position = node->GetPosition();
     out << node->Describe() << " '" << node->GetName() << "' at " << position.x << "," << position.y << "\n";
-    for (Slot* slot : node->GetInputSlots()) load_description::DescribeSlot(out, slot);
+    for (core::Slot* slot : node->GetInputSlots()) load_description::DescribeSlot(out, slot);
     load_description::DescribePayload(out, node);
   }
   delete document;
@@ -95,8 +95,8 @@ inline std::string DescribeLoad(const std::string& text, PayloadReading reading)
 // whole tree gives, messages and all. A difference is shown by its first
 // line, as a description holds every pixel and vertex.
 inline ::testing::AssertionResult LoadsAlike(const std::string& text) {
-  std::istringstream streamed(DescribeLoad(text, PayloadReading::kWhileParsing));
-  std::istringstream fromTree(DescribeLoad(text, PayloadReading::kFromTree));
+  std::istringstream streamed(DescribeLoad(text, document::PayloadReading::kWhileParsing));
+  std::istringstream fromTree(DescribeLoad(text, document::PayloadReading::kFromTree));
   std::string a, b;
   for (int line = 1;; ++line) {
     bool moreA = static_cast<bool>(std::getline(streamed, a)), moreB = static_cast<bool>(std::getline(fromTree, b));

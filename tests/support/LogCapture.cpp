@@ -3,6 +3,8 @@
 #include "core/Logger.h"
 #include "platform/Text.h"
 
+using namespace core;
+
 namespace {
 
 LogCapture* current = nullptr;

@@ -19,6 +19,12 @@
 #include "shaders/ShaderFolder.h"
 #include "shaders/StubLibrary.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+using namespace pipeline;
+using namespace scene;
+
 namespace {
 
 constexpr uint32_t kFullVertex = 15;  // position, texture coordinate, normal, tangent

@@ -7,14 +7,30 @@
 #include "core/Math.h"
 #include "core/Node.h"
 
+namespace scene {
 class CameraNode;
+}
+namespace scene {
 class Drawable;
+}
+namespace render {
 class Mesh;
+}
+namespace render {
 class RenderTarget;
+}
+namespace scene {
 class SceneNode;
+}
+namespace scene {
 class SolidMaterial;
+}
+namespace scene {
 class StaticMeshNode;
+}
+namespace render {
 class Texture;
+}
 
 // Everything a GL test needs to render scenes for real: the engine's own
 // stubs from engine/main/, the render pipeline, a render target whose output
@@ -24,7 +40,7 @@ class SceneKit {
   SceneKit(int width, int height);
   ~SceneKit();
 
-  RenderTarget& Target() { return *target_; }
+  render::RenderTarget& Target() { return *target_; }
   // As a window resized: the target follows, with a new output.
   void Resize(int width, int height);
   // The output picture, RGBA, bottom row first.
@@ -39,17 +55,17 @@ class SceneKit {
     nodes_.push_back(std::make_unique<T>());
     return static_cast<T*>(nodes_.back().get());
   }
-  StaticMeshNode* Box(Vec3 halfSize);
-  StaticMeshNode* Plane(float halfSize);
+  scene::StaticMeshNode* Box(core::Vec3 halfSize);
+  scene::StaticMeshNode* Plane(float halfSize);
   // A mesh of any vertex format, vertices laid out as that format says.
-  StaticMeshNode* MeshFrom(const std::vector<float>& vertices, const std::vector<uint32_t>& indices, uint32_t format);
-  SolidMaterial* Solid(Vec4 color, float emissive = 0);
+  scene::StaticMeshNode* MeshFrom(const std::vector<float>& vertices, const std::vector<uint32_t>& indices, uint32_t format);
+  scene::SolidMaterial* Solid(core::Vec4 color, float emissive = 0);
   // Sets the default of one of a solid material's float parameters.
-  static void SetParameter(SolidMaterial* material, const std::string& name, float value);
-  Drawable* Object(StaticMeshNode* mesh, Node* material, Vec3 position);
-  CameraNode* Camera(Vec3 target, float distance, Vec3 orientation);
+  static void SetParameter(scene::SolidMaterial* material, const std::string& name, float value);
+  scene::Drawable* Object(scene::StaticMeshNode* mesh, core::Node* material, core::Vec3 position);
+  scene::CameraNode* Camera(core::Vec3 target, float distance, core::Vec3 orientation);
   // The window pixel a world point lands on for the camera at this size.
-  static Vec2 Project(CameraNode& camera, Vec3 point, Vec2 size);
+  static core::Vec2 Project(scene::CameraNode& camera, core::Vec3 point, core::Vec2 size);
 
   int width;
   int height;
@@ -58,9 +74,9 @@ class SceneKit {
   void CreateOutput();
   void DeleteOutput();
 
-  std::vector<std::unique_ptr<Node>> nodes_;
-  std::unique_ptr<RenderTarget> target_;
-  Texture* output_ = nullptr;
-  Texture* depth_ = nullptr;
+  std::vector<std::unique_ptr<core::Node>> nodes_;
+  std::unique_ptr<render::RenderTarget> target_;
+  render::Texture* output_ = nullptr;
+  render::Texture* depth_ = nullptr;
   uint32_t outputFramebuffer_ = 0;
 };

@@ -8,6 +8,10 @@
 #include "timeline/FloatsToVec3Node.h"
 #include "timeline/GlobalTimeNode.h"
 
+using namespace core;
+using namespace scene;
+using namespace timeline;
+
 namespace {
 
 struct Key {

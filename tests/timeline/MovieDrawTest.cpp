@@ -15,6 +15,12 @@
 #include "timeline/FloatsToVec3Node.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+using namespace scene;
+using namespace timeline;
+
 namespace {
 
 constexpr int kWidth = 160;

@@ -9,6 +9,10 @@
 #include "core/ValueNode.h"
 #include "timeline/MovieNode.h"
 
+using namespace core;
+using namespace render;
+using namespace timeline;
+
 namespace {
 
 struct ClipSpec {

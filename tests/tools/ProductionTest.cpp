@@ -24,6 +24,13 @@
 #include "tools/docbuilder/Geometry.h"
 #include "tools/production/Production.h"
 
+using namespace core;
+using namespace render;
+using namespace document;
+using namespace shaders;
+using namespace scene;
+using namespace timeline;
+
 namespace {
 
 std::set<std::string> NodeTypesIn(const std::string& json) {

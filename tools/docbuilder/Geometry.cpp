@@ -276,14 +276,14 @@ Image GridGlowImage(int size, int lines, V3 color, float intensity) {
 }
 
 Image TextImage(const std::string& text, int scale, int padding) {
-  using font::kAdvance;
-  using font::kGlyphHeight;
-  using font::kGlyphWidth;
+  using core::font::kAdvance;
+  using core::font::kGlyphHeight;
+  using core::font::kGlyphWidth;
   int width = static_cast<int>(text.size()) * kAdvance * scale + 2 * padding;
   int height = kGlyphHeight * scale + 2 * padding;
   Image mask = Blank(width, height);
   for (size_t i = 0; i < text.size(); ++i) {
-    const uint8_t* rows = font::Glyph(text[i]);
+    const uint8_t* rows = core::font::Glyph(text[i]);
     if (!rows) continue;
     for (int row = 0; row < kGlyphHeight; ++row) {
       for (int column = 0; column < kGlyphWidth; ++column) {

@@ -12,6 +12,10 @@
 #include "render/GlobalUniforms.h"
 #include "shaders/StubAnalyzer.h"
 
+using namespace core;
+using namespace render;
+using namespace shaders;
+
 namespace {
 
 enum class SlotKind { Value, Node, Multi };

@@ -9,6 +9,8 @@
 #include "shaders/StubLibrary.h"
 #include "tools/reference/Reference.h"
 
+using namespace shaders;
+
 namespace {
 
 bool Write(const std::string& path, const std::string& text) {

@@ -29,6 +29,9 @@
 #include "tests/support/ScratchFolder.h"
 #include "tools/production/Production.h"
 
+using namespace core;
+using namespace render;
+
 namespace fs = std::filesystem;
 
 namespace {
