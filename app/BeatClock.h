@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace app {
+
 // The arithmetic of the frame loop, all in single precision as the player
 // computes it.
 namespace BeatClock {
@@ -62,3 +64,5 @@ inline std::vector<float> WarmUpBeats(const std::vector<ClipSpan>& clips, float 
 }
 
 }  // namespace BeatClock
+
+}  // namespace app

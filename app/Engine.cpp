@@ -32,6 +32,8 @@ using namespace shaders;
 using namespace pipeline;
 using namespace timeline;
 
+namespace app {
+
 namespace {
 
 constexpr uint32_t kBlack = 0x000000;
@@ -215,3 +217,5 @@ std::string ProductionTitle(Document* document) {
   if (movie && !movie->GetName().empty()) return movie->GetName();
   return "Demo player";
 }
+
+}  // namespace app

@@ -18,6 +18,8 @@ namespace render {
 class Texture;
 }
 
+namespace app {
+
 // The process-wide engine objects, made and released in the fixed order.
 class Engine {
  public:
@@ -110,3 +112,5 @@ class OffscreenOutput {
   render::Texture* depth_;
   uint32_t framebuffer_;
 };
+
+}  // namespace app

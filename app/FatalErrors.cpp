@@ -5,6 +5,8 @@
 
 using namespace core;
 
+namespace app {
+
 namespace {
 
 // A box shows the first errors; the rest repeat or follow from them.
@@ -39,3 +41,5 @@ void FatalErrors::ShowIfUnseen(bool hasStandardError, const std::string& product
   if (hasStandardError) return;
   show(kTitle, Text(productionFolder));
 }
+
+}  // namespace app

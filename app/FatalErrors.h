@@ -8,6 +8,8 @@ namespace core {
 struct LogRecord;
 }
 
+namespace app {
+
 // The errors of a run that ended in failure, for the person who started it
 // where no console shows them: a double-click on Windows shows them in a box
 // with the folder the production was looked for in.
@@ -35,3 +37,5 @@ class FatalErrors {
 
   std::vector<std::string> errors_;
 };
+
+}  // namespace app

@@ -8,6 +8,8 @@
 
 using namespace core;
 
+namespace app {
+
 namespace {
 
 // MP3 first, as the player has always read; then the others in the order
@@ -51,3 +53,5 @@ platform::AudioOutput::Stream OpenMusic(platform::AudioOutput& audio, std::vecto
   }
   return music;
 }
+
+}  // namespace app

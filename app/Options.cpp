@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace app {
+
 namespace {
 
 constexpr double kMinFramesPerSecond = 0.01;
@@ -377,3 +379,5 @@ bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std
   }
   return true;
 }
+
+}  // namespace app

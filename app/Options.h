@@ -7,6 +7,8 @@
 
 #include "app/capture/VideoSettings.h"
 
+namespace app {
+
 // What the command line asks for. With no arguments the player plays full
 // screen in real time, as it always has; every option only adds.
 struct PlayerOptions {
@@ -65,3 +67,5 @@ struct PlayerOptions {
 // are UTF-8.
 bool ParseOptions(int argc, const char* const* argv, PlayerOptions* options, std::string* error);
 const char* Usage();
+
+}  // namespace app

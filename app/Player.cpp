@@ -33,6 +33,8 @@ using namespace core;
 using namespace render;
 using namespace timeline;
 
+namespace app {
+
 namespace {
 
 constexpr const wchar_t* kLoadingDocument = L"loading.qmx";
@@ -558,3 +560,5 @@ int RunPlayer(const PlayerOptions& options) {
   }
   return exitCode;
 }
+
+}  // namespace app

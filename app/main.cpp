@@ -17,6 +17,7 @@
 #include "platform/Text.h"
 
 using namespace core;
+using namespace app;
 
 namespace {
 

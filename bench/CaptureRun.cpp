@@ -27,6 +27,8 @@ using namespace core;
 using namespace render;
 using namespace timeline;
 
+using namespace app;
+
 namespace {
 
 constexpr int kWidth = 1280;

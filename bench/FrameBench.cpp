@@ -54,6 +54,8 @@ using namespace pipeline;
 using namespace scene;
 using namespace timeline;
 
+using namespace app;
+
 namespace {
 
 std::atomic<uint64_t> allocations{0};

@@ -30,6 +30,8 @@ using namespace core;
 using namespace render;
 using namespace document;
 
+using namespace app;
+
 namespace {
 
 constexpr int kWindowSize = 64;

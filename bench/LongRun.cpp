@@ -21,6 +21,8 @@ using namespace core;
 using namespace render;
 using namespace timeline;
 
+using namespace app;
+
 namespace {
 
 constexpr int kWidth = 160;

@@ -30,6 +30,8 @@ using namespace document;
 using namespace scene;
 using namespace timeline;
 
+using namespace app;
+
 namespace {
 
 constexpr int kWidth = 640;

@@ -28,6 +28,8 @@ using namespace render;
 using namespace document;
 using namespace timeline;
 
+using namespace app;
+
 namespace {
 
 constexpr int kDefaultWidth = 640;

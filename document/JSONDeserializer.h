@@ -66,7 +66,8 @@ class JSONDeserializer {
   void DeserializeEntry(const rapidjson::Value& entry, size_t index);
   void RecordTargets(const rapidjson::Value& entry, size_t index, int32_t id, core::Node* node);
   // Every connection the entries may ask for, for the cycle proof.
-  void CollectConnections(const rapidjson::Value& nodes, std::vector<std::pair<core::Slot*, core::Node*>>& connections) const;
+  void CollectConnections(const rapidjson::Value& nodes,
+                          std::vector<std::pair<core::Slot*, core::Node*>>& connections) const;
   void CollectEntryConnections(const rapidjson::Value& entry, size_t index,
                                std::vector<std::pair<core::Slot*, core::Node*>>& connections) const;
   // The entries' indices in the order their slots are best connected in.
@@ -117,8 +118,8 @@ class JSONDeserializer {
 // document deletes every node of the load. `nodesRead` tells a text that
 // holds no "Document" node from one that could not be read at all.
 core::Document* LoadDocumentFromText(const std::string& text, bool* nodesRead = nullptr,
-                               PayloadReading reading = PayloadReading::kWhileParsing,
-                               ConnectingOrder connecting = ConnectingOrder::kDependencyFirst,
-                               const std::string* file = nullptr);
+                                     PayloadReading reading = PayloadReading::kWhileParsing,
+                                     ConnectingOrder connecting = ConnectingOrder::kDependencyFirst,
+                                     const std::string* file = nullptr);
 
 }  // namespace document

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+namespace app {
+
 namespace {
 
 constexpr int kChannels = 4;
@@ -76,3 +78,5 @@ std::vector<uint8_t> FrameAccumulator::TakeMean() {
   pictures_ = 0;
   return mean;
 }
+
+}  // namespace app

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace app {
+
 // Makes one frame of several pictures: each drawn at `scale` times the
 // frame's size (supersampling) and, for motion blur, at several moments.
 // Light adds up in linear terms, not in the encoded levels the pictures
@@ -30,3 +32,5 @@ class FrameAccumulator {
   int pictures_ = 0;
   std::vector<uint64_t> sums_;
 };
+
+}  // namespace app

@@ -23,6 +23,8 @@
 
 using namespace core;
 
+namespace app {
+
 namespace {
 
 void RemoveFile(const std::string& path) {
@@ -573,3 +575,5 @@ void FrameWriter::Run() {
     ++written_;
   }
 }
+
+}  // namespace app

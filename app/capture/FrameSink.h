@@ -16,6 +16,8 @@ namespace platform {
 class ChildProcess;
 }
 
+namespace app {
+
 // Where captured frames go. Pixels arrive as RGBA rows, bottom row first;
 // frames are opaque, so the sinks leave alpha out.
 class FrameSink {
@@ -126,3 +128,5 @@ class FrameWriter {
   int64_t written_ = 0;
   std::thread thread_;
 };
+
+}  // namespace app

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+namespace app {
+
 namespace {
 
 // The fastest level: capture speed matters more than a part of the size.
@@ -82,3 +84,5 @@ const std::vector<uint8_t>& PngEncoder::Encode(const std::vector<uint8_t>& pixel
   }
   return file_;
 }
+
+}  // namespace app

@@ -6,6 +6,8 @@
 
 struct libdeflate_compressor;
 
+namespace app {
+
 // Encodes frames as RGB PNG files. A capture writes hundreds of frames a
 // minute from a thread that shares the processor with the renderer, so the
 // encoder keeps its compressor and buffers from frame to frame, and uses
@@ -25,8 +27,10 @@ class PngEncoder {
  private:
   void AppendChunk(const char* type, const uint8_t* data, size_t size);
 
-  libdeflate_compressor* compressor_;
+  ::libdeflate_compressor* compressor_;
   std::vector<uint8_t> filtered_;
   std::vector<uint8_t> compressed_;
   std::vector<uint8_t> file_;
 };
+
+}  // namespace app

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace app {
+
 // How a video is encoded. H.264 and HEVC are for watching and uploading
 // (4:2:0, so even sizes only); FFV1 keeps every pixel of the capture and
 // ProRes 4444 is what editors take in.
@@ -40,3 +42,5 @@ inline bool VideoCodecNamed(const std::string& name, VideoCodec* codec) {
 inline bool TakesCrf(VideoCodec codec) { return codec == VideoCodec::kH264 || codec == VideoCodec::kHevc; }
 // Whether it stores colour for pairs of pixels, so sizes must be even.
 inline bool NeedsEvenSize(VideoCodec codec) { return codec != VideoCodec::kFfv1; }
+
+}  // namespace app

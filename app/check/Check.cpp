@@ -22,6 +22,8 @@
 using namespace core;
 using namespace shaders;
 
+namespace app {
+
 namespace {
 
 constexpr const wchar_t* kShaderFolder = L"engine/main/";
@@ -93,3 +95,5 @@ int RunCheck(const PlayerOptions& options) {
       findings.Count(LogLevel::Error) > 0 || (options.checkStrict && findings.Count(LogLevel::Warning) > 0);
   return failed ? kFailure : 0;
 }
+
+}  // namespace app

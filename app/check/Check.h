@@ -1,5 +1,7 @@
 #pragma once
 
+namespace app {
+
 struct PlayerOptions;
 
 // Reads the production in the working folder as playing it would, without
@@ -8,3 +10,5 @@ struct PlayerOptions;
 // as JSON), and a count. 0 without errors, 1 with errors (or, strictly,
 // with warnings).
 int RunCheck(const PlayerOptions& options);
+
+}  // namespace app

@@ -17,6 +17,8 @@ using namespace render;
 using namespace scene;
 using namespace timeline;
 
+namespace app {
+
 namespace {
 
 void LintScene(SceneNode* scene) {
@@ -118,3 +120,5 @@ void LintDocument(Document* document) {
                   "The document has no \"movie\"; it shows black.");
   }
 }
+
+}  // namespace app

@@ -10,6 +10,8 @@
 
 using namespace core;
 
+namespace app {
+
 namespace {
 
 constexpr const char* kStubSourceDump = "[StubAnalyzer::FromText():8]: ";
@@ -196,3 +198,5 @@ std::string FindingsJson(const std::vector<Finding>& findings) {
   }
   return out + (findings.empty() ? "]\n" : "\n]\n");
 }
+
+}  // namespace app

@@ -8,6 +8,8 @@ namespace core {
 struct LogRecord;
 }
 
+namespace app {
+
 // One problem of a production, as a maker reads it: how bad, a short code
 // to look up or filter by, and where: the file, the node, the place inside.
 struct Finding {
@@ -45,3 +47,5 @@ std::string FindingCode(const std::string& message);
 std::string FindingLine(const Finding& finding);
 // An array of objects with the same fields, for a maker's tools.
 std::string FindingsJson(const std::vector<Finding>& findings);
+
+}  // namespace app

@@ -4,6 +4,8 @@
 
 #include "app/dev/TypeFace.h"
 
+namespace app {
+
 Canvas::Canvas(int width, int height)
     : width_(width), height_(height), texels_(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0) * 4) {}
 
@@ -42,3 +44,5 @@ void Canvas::Text(int left, int top, const std::string& text, const Color& color
     x0 += face.CellWidth();
   }
 }
+
+}  // namespace app

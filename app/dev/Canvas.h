@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace app {
+
 class TypeFace;
 
 // A picture of our own painted on the CPU for an overlay: rectangles and
@@ -33,3 +35,5 @@ class Canvas {
   int height_;
   std::vector<uint8_t> texels_;
 };
+
+}  // namespace app

@@ -18,6 +18,8 @@ using namespace render;
 using namespace shaders;
 using namespace timeline;
 
+namespace app {
+
 DevSession::DevSession(const Files& files, platform::AudioOutput& audio, platform::AudioOutput::Stream music,
                        Clock clock)
     : clock_(std::move(clock)),
@@ -152,3 +154,5 @@ void DevSession::SaveFrame(RenderTarget& screen, float beat) {
 }
 
 std::string DevSession::Title() const { return status_.Title(FileNameOf(reloader_.GetFiles().document), lastBeat_); }
+
+}  // namespace app

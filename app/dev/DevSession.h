@@ -22,6 +22,8 @@ namespace render {
 class RenderTarget;
 }
 
+namespace app {
+
 class StatusOverlay;
 
 // Development mode: plays the document while its files are edited, with
@@ -99,3 +101,5 @@ class DevSession {
   int drawnHeight_ = 0;
   float lastBeat_ = 0;
 };
+
+}  // namespace app

@@ -15,6 +15,8 @@
 using namespace core;
 using namespace shaders;
 
+namespace app {
+
 namespace {
 
 constexpr const char* kStubExtension = ".shader";
@@ -176,3 +178,5 @@ bool FileReloader::LoadDocument(bool keepOnNewErrors) {
   WatchNamedFiles();
   return true;
 }
+
+}  // namespace app

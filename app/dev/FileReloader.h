@@ -12,6 +12,8 @@ namespace core {
 class Document;
 }
 
+namespace app {
+
 class HeldErrors;
 
 // Watches the stub folder, the document's folder and the folders of every
@@ -83,3 +85,5 @@ class FileReloader {
 // system does.
 std::string FolderOf(const std::string& path);
 std::string FileNameOf(const std::string& path);
+
+}  // namespace app

@@ -7,6 +7,8 @@
 
 using namespace core;
 
+namespace app {
+
 HeldErrors::HeldErrors() { Logger::AddSink(LogSink::Bind<HeldErrors, &HeldErrors::OnLog>(this)); }
 
 HeldErrors::~HeldErrors() { Logger::RemoveSink(LogSink::Bind<HeldErrors, &HeldErrors::OnLog>(this)); }
@@ -37,3 +39,5 @@ std::vector<std::string> HeldErrors::Texts() const {
   for (const HeldError& held : errors_) texts.push_back(WithoutLogPrefix(held.text));
   return texts;
 }
+
+}  // namespace app

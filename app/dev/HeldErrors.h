@@ -7,6 +7,8 @@ namespace core {
 struct LogRecord;
 }
 
+namespace app {
+
 // The errors that still hold, one for each file that has one. The first
 // error logged after a file is read says what went wrong with it, and what
 // follows only repeats it; it holds until that file is read again, whatever
@@ -49,3 +51,5 @@ class HeldErrors {
   std::vector<HeldError> errors_;
   std::string file_;
 };
+
+}  // namespace app

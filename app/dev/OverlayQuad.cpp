@@ -18,6 +18,8 @@ using namespace render;
 using namespace shaders;
 using namespace scene;
 
+namespace app {
+
 namespace {
 
 constexpr const char* kVertexStub = R"(:name "overlay vertex"
@@ -121,3 +123,5 @@ void OverlayQuad::Draw(RenderTarget& screen, int left, int top) {
   screen.BindScreen(globals);
   nodes_->drawable.Draw(globals, RenderStage::Solid, PrimitiveType::Triangles);
 }
+
+}  // namespace app

@@ -7,6 +7,8 @@ namespace render {
 class RenderTarget;
 }
 
+namespace app {
+
 // A picture of our own drawn over the finished frame, one texel per screen
 // pixel, through the engine's own pass, material and drawable. Needs the
 // engine started.
@@ -31,3 +33,5 @@ class OverlayQuad {
   int width_ = 0;
   int height_ = 0;
 };
+
+}  // namespace app

@@ -10,6 +10,8 @@
 using namespace core;
 using namespace render;
 
+namespace app {
+
 namespace {
 
 constexpr int kMargin = 8;  // screen pixels from the corner
@@ -112,3 +114,5 @@ void StatusOverlay::Draw(RenderTarget& screen, int roomHeight) {
   paintedRoom_ = lines;
   quad_->Draw(screen, kMargin, kMargin);
 }
+
+}  // namespace app

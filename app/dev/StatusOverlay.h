@@ -9,6 +9,8 @@ namespace render {
 class RenderTarget;
 }
 
+namespace app {
+
 class OverlayQuad;
 class TypeFace;
 
@@ -47,3 +49,5 @@ class StatusOverlay {
   size_t paintedRoom_ = 0;
   bool stale_ = true;
 };
+
+}  // namespace app

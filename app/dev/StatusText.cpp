@@ -8,6 +8,8 @@
 #include "app/dev/HeldErrors.h"
 #include "app/dev/Transport.h"
 
+namespace app {
+
 namespace {
 
 constexpr uint32_t kFpsWindowMs = 500;
@@ -149,3 +151,5 @@ std::string StatusText::Title(const std::string& documentName, float beat) const
   if (!errors.empty()) title += " - " + errors.front().substr(0, errors.front().find('\n'));
   return title;
 }
+
+}  // namespace app

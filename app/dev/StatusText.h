@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace app {
+
 class HeldErrors;
 class Transport;
 
@@ -40,3 +42,5 @@ class StatusText {
 // on a line; a field too long for a line is broken between its words, and a
 // word too long for one between its letters.
 std::vector<std::string> WrapFields(const std::vector<std::string>& fields, const std::string& separator, size_t width);
+
+}  // namespace app

@@ -6,6 +6,8 @@
 #include "app/dev/TimelineStrip.h"
 #include "app/dev/Transport.h"
 
+namespace app {
+
 StripMouse::StripMouse(TimelineStrip& strip, Transport& transport) : strip_(strip), transport_(transport) {}
 
 // The nearest quarter beat, unless Shift; a point inside the window snaps to
@@ -41,3 +43,5 @@ bool StripMouse::Apply(const platform::MouseEvent& event, int width, int height,
   if (event.kind == Kind::Release) drag_ = Drag::None;
   return false;
 }
+
+}  // namespace app

@@ -4,6 +4,8 @@
 
 #include "platform/Window.h"
 
+namespace app {
+
 class TimelineStrip;
 class Transport;
 
@@ -28,3 +30,5 @@ class StripMouse {
   // Where a right drag began.
   float loopAnchor_ = 0;
 };
+
+}  // namespace app

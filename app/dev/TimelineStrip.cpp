@@ -18,6 +18,8 @@ using namespace render;
 using namespace scene;
 using namespace timeline;
 
+namespace app {
+
 namespace {
 
 using Color = Canvas::Color;
@@ -193,3 +195,5 @@ Canvas TimelineStrip::Paint(int width, float playhead, const LoopRange& loop) co
   canvas.Fill(x, 0, x + 1, kHeight, kPlayhead);
   return canvas;
 }
+
+}  // namespace app

@@ -12,6 +12,8 @@ namespace render {
 class RenderTarget;
 }
 
+namespace app {
+
 class Canvas;
 class OverlayQuad;
 class TypeFace;
@@ -86,3 +88,5 @@ class TimelineStrip {
   float first_ = 0;  // the beats at the strip's left and right edges
   float last_ = 1;
 };
+
+}  // namespace app

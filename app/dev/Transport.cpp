@@ -8,6 +8,8 @@
 
 using namespace core;
 
+namespace app {
+
 Transport::Transport(platform::AudioOutput& audio, platform::AudioOutput::Stream music)
     : audio_(audio), music_(music) {}
 
@@ -137,3 +139,5 @@ bool Transport::TakeMoved() {
   moved_ = false;
   return moved;
 }
+
+}  // namespace app

@@ -6,6 +6,8 @@
 #include "platform/Audio.h"
 #include "platform/Window.h"
 
+namespace app {
+
 // Where development mode plays and how: the beat, which runs on with the
 // clock while playing, the speed, the loop and the range, with the music
 // kept at the picture's place.
@@ -62,3 +64,5 @@ class Transport {
   bool paused_ = false;
   bool moved_ = true;
 };
+
+}  // namespace app

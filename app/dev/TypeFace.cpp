@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+// Made by EmbedFile.cmake from the fonts, outside every namespace.
 extern const unsigned char kDejaVuSansMono[];
 extern const unsigned long kDejaVuSansMono_size;
 extern const unsigned char kDejaVuSans[];
 extern const unsigned long kDejaVuSans_size;
+
+namespace app {
 
 namespace {
 
@@ -147,3 +150,5 @@ std::u32string CodePointsOf(const std::string& utf8) {
   }
   return out;
 }
+
+}  // namespace app

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace app {
+
 // Text in a real typeface at one pixel size: DejaVu Sans Mono, built into
 // the player, with DejaVu Sans for the characters it lacks (both cover
 // Latin, Greek and Cyrillic whole; Sans adds Arabic, Hebrew and more). A
@@ -51,3 +53,5 @@ class TypeFace {
 // The code points of UTF-8 text; a byte that starts no valid sequence is
 // one U+FFFD.
 std::u32string CodePointsOf(const std::string& utf8);
+
+}  // namespace app

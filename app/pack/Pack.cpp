@@ -26,6 +26,8 @@
 using namespace core;
 using namespace document;
 
+namespace app {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -211,3 +213,5 @@ int RunPack(const PlayerOptions& options) {
                                 std::to_string(packer.namedFiles.size()) + " files.\n");
   return 0;
 }
+
+}  // namespace app

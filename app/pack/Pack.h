@@ -1,5 +1,7 @@
 #pragma once
 
+namespace app {
+
 struct PlayerOptions;
 
 // Writes a self-contained copy of the production in the working folder
@@ -9,3 +11,5 @@ struct PlayerOptions;
 // it plays the original. 0 when written; 1, with each problem logged once
 // and nothing left behind, when not.
 int RunPack(const PlayerOptions& options);
+
+}  // namespace app

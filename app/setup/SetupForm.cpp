@@ -5,6 +5,8 @@
 
 #include "app/Options.h"
 
+namespace app {
+
 namespace {
 
 enum RowIndex : size_t { kDisplay, kMode, kSize, kVsync, kAspect, kSmoothing, kLoop, kRowCount };
@@ -115,3 +117,5 @@ void SetupForm::Recall(const std::string& remembered) {
     }
   }
 }
+
+}  // namespace app

@@ -5,6 +5,8 @@
 
 #include "platform/Window.h"
 
+namespace app {
+
 struct PlayerOptions;
 
 // The choices a party machine's setup offers before the show: where and how
@@ -47,3 +49,5 @@ class SetupForm {
   std::vector<Row> rows_;
   size_t selected_ = 0;
 };
+
+}  // namespace app

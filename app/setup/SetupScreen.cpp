@@ -23,6 +23,8 @@
 using namespace core;
 using namespace render;
 
+namespace app {
+
 namespace {
 
 constexpr int kWidth = 640;
@@ -184,3 +186,5 @@ bool RunSetup(PlayerOptions* options) {
   Remember(form);
   return true;
 }
+
+}  // namespace app

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace app {
+
 struct PlayerOptions;
 
 // The setup a party machine's user meets before the show, in a window of
@@ -18,3 +20,5 @@ bool RunSetup(PlayerOptions* options);
 // The file the setup remembers its choices in; empty when there is no
 // configuration folder.
 std::string SetupFile();
+
+}  // namespace app

@@ -7,6 +7,8 @@
 
 #include "app/BeatClock.h"
 
+using namespace app;
+
 namespace {
 
 TEST(BeatClock, OneSecondAt135BpmIsTwoAndAQuarterBeats) {

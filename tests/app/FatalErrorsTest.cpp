@@ -5,6 +5,8 @@
 
 using namespace core;
 
+using namespace app;
+
 namespace {
 
 struct ShowCase {

@@ -9,6 +9,8 @@
 #include "platform/Audio.h"
 #include "tests/support/LogCapture.h"
 
+using namespace app;
+
 namespace {
 
 // A party machine without sound plays the production silently: that is no

@@ -5,6 +5,8 @@
 
 #include "app/Options.h"
 
+using namespace app;
+
 namespace {
 
 struct RefusedCase {

@@ -12,6 +12,8 @@
 
 #include "app/capture/FrameSink.h"
 
+using namespace app;
+
 namespace {
 
 uint32_t BigEndianAt(const uint8_t* data, size_t at) {

@@ -27,6 +27,8 @@ using namespace render;
 using namespace document;
 using namespace timeline;
 
+using namespace app;
+
 namespace {
 constexpr int kWindowSize = 32;
 constexpr size_t kMaxClipsVisited = 4;

@@ -10,6 +10,8 @@
 #include "app/dev/Canvas.h"
 #include "app/dev/TypeFace.h"
 
+using namespace app;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   // Faces are kept as the overlay keeps them, so glyph caches grow.

@@ -31,6 +31,8 @@ using namespace document;
 using namespace shaders;
 using namespace timeline;
 
+using namespace app;
+
 namespace {
 constexpr int kWindowSize = 32;
 std::unique_ptr<FuzzEngine> fuzzEngine;

@@ -58,7 +58,8 @@ class SceneKit {
   scene::StaticMeshNode* Box(core::Vec3 halfSize);
   scene::StaticMeshNode* Plane(float halfSize);
   // A mesh of any vertex format, vertices laid out as that format says.
-  scene::StaticMeshNode* MeshFrom(const std::vector<float>& vertices, const std::vector<uint32_t>& indices, uint32_t format);
+  scene::StaticMeshNode* MeshFrom(const std::vector<float>& vertices, const std::vector<uint32_t>& indices,
+                                  uint32_t format);
   scene::SolidMaterial* Solid(core::Vec4 color, float emissive = 0);
   // Sets the default of one of a solid material's float parameters.
   static void SetParameter(scene::SolidMaterial* material, const std::string& name, float value);

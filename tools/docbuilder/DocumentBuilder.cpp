@@ -203,6 +203,8 @@ std::string Document::Json() const {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-std::string Base64Encode(const std::vector<uint8_t>& bytes) { return document::Base64Encode(bytes.data(), bytes.size()); }
+std::string Base64Encode(const std::vector<uint8_t>& bytes) {
+  return document::Base64Encode(bytes.data(), bytes.size());
+}
 
 }  // namespace docbuilder

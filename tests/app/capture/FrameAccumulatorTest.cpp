@@ -6,6 +6,8 @@
 
 #include "app/capture/FrameAccumulator.h"
 
+using namespace app;
+
 namespace {
 
 struct Shape {

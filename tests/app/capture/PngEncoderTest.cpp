@@ -6,6 +6,8 @@
 #include "app/capture/FrameSink.h"
 #include "app/capture/PngEncoder.h"
 
+using namespace app;
+
 namespace {
 
 // RGB rows, top first, as any PNG reader sees the file.

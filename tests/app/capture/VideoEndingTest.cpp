@@ -10,6 +10,8 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/ScratchFolder.h"
 
+using namespace app;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -32,6 +32,8 @@
 using namespace core;
 using namespace render;
 
+using namespace app;
+
 namespace fs = std::filesystem;
 
 namespace {

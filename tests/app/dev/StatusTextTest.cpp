@@ -6,6 +6,8 @@
 
 #include "app/dev/StatusText.h"
 
+using namespace app;
+
 namespace {
 
 struct WrapCase {

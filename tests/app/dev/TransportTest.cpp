@@ -2,6 +2,8 @@
 
 #include "app/dev/Transport.h"
 
+using namespace app;
+
 namespace {
 
 // The transport with no music open: what it does to the playhead.

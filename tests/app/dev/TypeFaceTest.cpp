@@ -5,6 +5,8 @@
 #include "app/dev/Canvas.h"
 #include "app/dev/TypeFace.h"
 
+using namespace app;
+
 namespace {
 
 bool HasInk(const TypeFace::Glyph& glyph) {

@@ -7,6 +7,8 @@
 #include "app/Options.h"
 #include "app/setup/SetupForm.h"
 
+using namespace app;
+
 namespace {
 
 using platform::Key;
