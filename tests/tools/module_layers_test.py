@@ -1,6 +1,8 @@
 """Each module includes only the modules below it, so the arrows between
 them stay few and one-way: a payload reader belongs to its node class's
-module, and the loader knows no class above it."""
+module, and the loader knows no class above it. And each module's code is
+in the namespace named after its folder (app/'s main() aside, which the
+system calls), so that a name says where it comes from."""
 import os
 import re
 import sys
@@ -18,6 +20,8 @@ BELOW = {
     "timeline": ["scene", "pipeline", "shaders", "document", "render", "core", "platform"],
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/')
+NAMESPACED = list(BELOW) + ["app"]
+GLOBAL_FILES = {"app/main.cpp"}
 
 
 def main():
@@ -34,6 +38,16 @@ def main():
                         if match and match.group(1) in BELOW and match.group(1) not in allowed + [module]:
                             wrong.append("%s:%d includes %s/, which is above %s/" % (
                                 os.path.relpath(path, ROOT), number, match.group(1), module))
+    for module in NAMESPACED:
+        for folder, _, names in os.walk(os.path.join(ROOT, module)):
+            for name in names:
+                path = os.path.join(folder, name)
+                relative = os.path.relpath(path, ROOT)
+                if not name.endswith((".h", ".cpp")) or relative in GLOBAL_FILES:
+                    continue
+                with open(path, encoding="utf-8") as source:
+                    if not re.search(r"^namespace %s \{$" % module, source.read(), re.M):
+                        wrong.append("%s is not in namespace %s" % (relative, module))
     for line in wrong:
         print("FAIL:", line)
     sys.exit(1 if wrong else 0)
