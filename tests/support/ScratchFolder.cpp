@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -30,4 +32,9 @@ fs::path MakeScratchFolder(const std::string& prefix) {
     if (fs::create_directory(folder)) return folder;
   }
   throw std::runtime_error("no new scratch folder for " + prefix);
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }

@@ -67,11 +67,6 @@ std::vector<uint8_t> ReadPngRgb(const std::string& path) {
   return rgb;
 }
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
 // Saves the way many editors do: a new file renamed over the old one.
