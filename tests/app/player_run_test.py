@@ -8,6 +8,8 @@ import sys
 import tempfile
 import time
 
+from desktop import OwnDisplay, colour_fields_production, stop, window_geometry, window_named
+
 PLAYER = os.environ["PLAYER"]
 ENGINE_STUBS = os.environ["ENGINE_STUBS"]
 COLOUR_FIELDS = os.environ["COLOUR_FIELDS"]
@@ -361,12 +363,7 @@ def test_a_resized_development_window_draws_at_its_new_size(folder):
         time.sleep(0.5)
         check(saved and png_size(os.path.join(folder, saved[0])) == (480, 270),
               "resize: the saved frame has the new size, %r" % (saved and png_size(os.path.join(folder, saved[0])),))
-    process.terminate()
-    try:
-        process.communicate(timeout=30)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.communicate()
+    stop(process)
 
 
 def test_a_player_started_elsewhere_plays_the_production_beside_it(folder):
@@ -434,69 +431,13 @@ def test_without_sound_the_audience_is_told_in_the_corner_for_a_few_seconds(fold
 
 
 def start_colour_fields(folder, *arguments, env_changes=None):
-    """Six flat colours over the whole picture for a long while, in a movie
-    named "Café Fields"."""
     add_engine(folder)
-    shutil.copy(os.path.join(COLOUR_FIELDS, "loading.qmx"), folder)
-    with open(os.path.join(COLOUR_FIELDS, "demo.qmx")) as f:
-        document = f.read()
-    document = document.replace('"node": "Movie", "id": 3,', '"node": "Movie", "id": 3, "name": "Caf\\u00e9 Fields",')
-    document = document.replace('"Clip Length": {"default": 4}', '"Clip Length": {"default": 400}')
-    write(folder, "demo.qmx", document)
+    colour_fields_production(folder, COLOUR_FIELDS)
     return start(folder, *arguments, env_changes=env_changes)
 
 
-def window_named(title, process, timeout=60, env=None):
-    """The X window of exactly that title, once the player shows it."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline and process.poll() is None:
-        found = subprocess.run(["xdotool", "search", "--name", "."], capture_output=True, text=True, env=env)
-        for window in found.stdout.split():
-            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True, env=env)
-            if name.stdout.rstrip("\n") == title:
-                return window
-        time.sleep(0.2)
-    return None
-
-
-class OwnDisplay:
-    """A virtual screen of its own, for sizes the shared one is too small for."""
-
-    def __init__(self, *sizes):
-        """One screen for each size, side by side as two monitors are."""
-        read, write = os.pipe()
-        screens = []
-        for number, size in enumerate(sizes):
-            screens += ["-screen", str(number), size + "x24"]
-        xinerama = ["+xinerama"] if len(sizes) > 1 else []
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), *screens, *xinerama, "-nolisten", "tcp"],
-                                       pass_fds=(write,), stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            self.name = ":" + f.readline().strip()
-        self.env = dict(os.environ, DISPLAY=self.name)
-
-    def close(self):
-        self.server.terminate()
-        self.server.wait(timeout=30)
-
-
 def window_size(window):
-    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
-    values = dict(line.split("=", 1) for line in shell.split())
-    return int(values.get("WIDTH", 0)), int(values.get("HEIGHT", 0))
-
-
-def stop(process):
-    """Ends the player; its exit code and the end of its log, to say why a
-    check of it failed."""
-    process.terminate()
-    try:
-        _, log = process.communicate(timeout=30)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        _, log = process.communicate()
-    return "exit %s, log: %s" % (process.returncode, (log or "")[-800:])
+    return window_geometry(window)[2:]
 
 
 def test_the_picture_keeps_its_aspect_with_black_bars(folder):

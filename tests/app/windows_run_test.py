@@ -15,6 +15,8 @@ import sys
 import tempfile
 import time
 
+from desktop import colour_fields_production, stop, window_geometry, window_named
+
 PLAYER = os.environ["PLAYER"]
 LAUNCHER = os.environ["PLAYER_LAUNCHER"].split()
 NO_CONSOLE_START = os.environ["NO_CONSOLE_START"]
@@ -143,45 +145,10 @@ def test_every_line_reaches_the_debugger_output(folder):
 
 
 def start_colour_fields(folder, *arguments):
-    """Six flat colours over the whole picture for a long while, in a movie
-    named "Caf\u00e9 Fields"."""
     shutil.copytree(ENGINE_STUBS, os.path.join(folder, "engine", "main"))
-    shutil.copy(os.path.join(COLOUR_FIELDS, "loading.qmx"), folder)
-    with open(os.path.join(COLOUR_FIELDS, "demo.qmx")) as f:
-        document = f.read()
-    document = document.replace('"node": "Movie", "id": 3,', '"node": "Movie", "id": 3, "name": "Caf\\u00e9 Fields",')
-    document = document.replace('"Clip Length": {"default": 4}', '"Clip Length": {"default": 400}')
-    with open(os.path.join(folder, "demo.qmx"), "w") as f:
-        f.write(document)
+    colour_fields_production(folder, COLOUR_FIELDS)
     return subprocess.Popen([*LAUNCHER, PLAYER, *arguments], cwd=folder, env=environment(""),
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def window_named(title, process, timeout=90):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline and process.poll() is None:
-        found = subprocess.run(["xdotool", "search", "--name", "."], capture_output=True, text=True)
-        for window in found.stdout.split():
-            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True)
-            if name.stdout.rstrip("\n") == title:
-                return window
-        time.sleep(0.5)
-    return None
-
-
-def window_geometry(window):
-    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
-    values = dict(line.split("=", 1) for line in shell.split())
-    return tuple(int(values.get(key, 0)) for key in ("X", "Y", "WIDTH", "HEIGHT"))
-
-
-def stop(process):
-    process.terminate()
-    try:
-        process.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
 
 
 def test_the_window_is_titled_and_keeps_the_pictures_aspect(folder):
@@ -248,7 +215,7 @@ def test_the_setups_choices_play_the_show_and_are_remembered(folder):
     check("mode in a window\n" in text and "size 960x540\n" in text,
           "setup: the choices are remembered in %s\n%s" % (remembered, text))
     process = subprocess.Popen([*LAUNCHER, PLAYER, "--setup"], cwd=folder, env=environment(""),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, errors="replace")
     check(window_named("Setup - Demo player", process) is not None, "setup again: its window shows")
     subprocess.run(["xdotool", "mousemove", "320", "200", "key", "Return"], check=False)
     window = window_named("Caf\u00e9 Fields", process)
