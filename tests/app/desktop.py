@@ -1,6 +1,7 @@
 """The player's windows on an X display, as the run tests see them: found
 by title, measured, and their player ended; a production that fills the
-picture with flat colours; and displays of their own."""
+picture with flat colours; and displays of their own, where what a test
+types and reads is not in the way of other tests' windows."""
 import os
 import subprocess
 import time
@@ -41,16 +42,25 @@ def window_geometry(window, env=None):
     return tuple(int(values.get(key, 0)) for key in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
+class Ended(str):
+    """How a player ended, said as its exit code and the end of its log (to
+    say why a check of it failed), with the whole log beside."""
+
+    def __new__(cls, code, log):
+        ended = super().__new__(cls, "exit %s, log: %s" % (code, log[-800:]))
+        ended.log = log
+        return ended
+
+
 def stop(process):
-    """Ends the player; its exit code and the end of its log, to say why a
-    check of it failed."""
+    """Ends the player and says how it ended."""
     process.terminate()
     try:
         _, log = process.communicate(timeout=30)
     except subprocess.TimeoutExpired:
         process.kill()
         _, log = process.communicate()
-    return "exit %s, log: %s" % (process.returncode, (log or "")[-800:])
+    return Ended(process.returncode, log or "")
 
 
 class OwnDisplay:
@@ -68,3 +78,14 @@ class OwnDisplay:
     def close(self):
         self.server.terminate()
         self.server.wait(timeout=30)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+    def key(self, key, x, y):
+        """A key pressed with the pointer at x, y: with no window manager the
+        keys go to the window under it."""
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "key", key], check=False, env=self.env)

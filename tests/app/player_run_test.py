@@ -400,9 +400,9 @@ def test_an_installed_player_started_anywhere_plays_the_installed_production(fol
           "installed: the folder used is said\n%s" % process.stderr[-600:])
 
 
-def screen_corner_is_lit():
+def screen_corner_is_lit(display):
     from PIL import ImageGrab
-    corner = ImageGrab.grab(bbox=(0, 0, 320, 40)).convert("L")
+    corner = ImageGrab.grab(bbox=(0, 0, 320, 40), xdisplay=display.name).convert("L")
     return max(corner.getdata()) > 128
 
 
@@ -410,34 +410,30 @@ def test_without_sound_the_audience_is_told_in_the_corner_for_a_few_seconds(fold
     add_engine(folder)
     write(folder, "loading.qmx", SHORT_DOCUMENT % (135, 0))
     write(folder, "demo.qmx", SHORT_DOCUMENT % (60, 60))
-    process = start(folder, env_changes={"SDL_AUDIODRIVER": "no-such-driver"})
-    appeared = gone = None
-    deadline = time.monotonic() + 60
-    while time.monotonic() < deadline and process.poll() is None and gone is None:
-        lit = screen_corner_is_lit()
-        now = time.monotonic()
-        if lit and appeared is None:
-            appeared = now
-        if not lit and appeared is not None:
-            gone = now
-        time.sleep(0.1)
-    process.terminate()
-    _, log = process.communicate(timeout=TIMEOUT)
-    check(appeared is not None, "no sound: a notice shows in the corner\n%s" % log[-600:])
+    with OwnDisplay("1280x720") as display:
+        process = start(folder, env_changes={"SDL_AUDIODRIVER": "no-such-driver", "DISPLAY": display.name})
+        appeared = gone = None
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and process.poll() is None and gone is None:
+            lit = screen_corner_is_lit(display)
+            now = time.monotonic()
+            if lit and appeared is None:
+                appeared = now
+            if not lit and appeared is not None:
+                gone = now
+            time.sleep(0.1)
+        ended = stop(process)
+    check(appeared is not None, "no sound: a notice shows in the corner (%s)" % ended)
     check(gone is not None and 4 < gone - appeared < 9,
           "no sound: the notice goes after about 6 s (%s)" % (gone and appeared and gone - appeared))
-    check("[WinMain():103]: Can't initialize audio output; playing without music." in log,
-          "no sound: the log says it\n%s" % log[-600:])
+    check("[WinMain():103]: Can't initialize audio output; playing without music." in ended.log,
+          "no sound: the log says it (%s)" % ended)
 
 
 def start_colour_fields(folder, *arguments, env_changes=None):
     add_engine(folder)
     colour_fields_production(folder, COLOUR_FIELDS)
     return start(folder, *arguments, env_changes=env_changes)
-
-
-def window_size(window):
-    return window_geometry(window)[2:]
 
 
 def test_the_picture_keeps_its_aspect_with_black_bars(folder):
@@ -473,58 +469,56 @@ def test_a_monitor_that_is_not_there_is_refused_with_those_that_are(folder):
 
 
 def test_alt_enter_switches_between_full_screen_and_a_window(folder):
-    process = start_colour_fields(folder)
-    window = window_named("Caf\u00e9 Fields", process)
-    check(window is not None, "Alt+Enter: the window is titled with the movie's name")
-    if window is None:
-        stop(process)
-        return
-    sizes = [window_size(window)]
-    for _ in range(2):
-        # Without a window manager the keys go to the window under the pointer.
-        subprocess.run(["xdotool", "mousemove", "640", "360", "key", "alt+Return"], check=False)
-        time.sleep(2)
-        sizes.append(window_size(window))
-    stop(process)
+    with OwnDisplay("1280x720") as display:
+        process = start_colour_fields(folder, env_changes={"DISPLAY": display.name})
+        window = window_named("Caf\u00e9 Fields", process, env=display.env)
+        sizes = [window and window_geometry(window, display.env)[2:]]
+        for _ in range(2):
+            display.key("alt+Return", 640, 360)
+            time.sleep(2)
+            sizes.append(window and window_geometry(window, display.env)[2:])
+        ended = stop(process)
+    check(window is not None, "Alt+Enter: the window is titled with the movie's name (%s)" % ended)
     check(sizes == [(1280, 720), (960, 540), (1280, 720)], "Alt+Enter: full screen, a window, full screen: %r" % sizes)
 
 
 def test_the_setups_choices_play_the_show_and_are_remembered(folder):
     config = os.path.join(folder, "config")
-    env = {"XDG_CONFIG_HOME": config}
-    process = start_colour_fields(folder, "--setup", env_changes=env)
-    setup = window_named("Setup - Demo player", process)
-    check(setup is not None, "setup: its window shows")
-    # Show: in a window; window size: the last one offered, 960x540.
-    for key in ("Down", "Right", "Down", "Left", "Return"):
-        subprocess.run(["xdotool", "mousemove", "320", "200", "key", key], check=False)
-        time.sleep(0.3)
-    window = window_named("Caf\u00e9 Fields", process)
-    check(window is not None and window_size(window) == (960, 540),
-          "setup: the show plays in a window of 960x540, %r" % (window and window_size(window),))
-    stop(process)
-    remembered = os.path.join(config, "demo-player", "setup.txt")
-    text = open(remembered).read() if os.path.exists(remembered) else ""
-    check("mode in a window\n" in text and "size 960x540\n" in text, "setup: the choices are remembered\n%s" % text)
-    # The next setup starts from them: Enter alone plays the same way.
-    process = start_colour_fields(folder, "--setup", env_changes=env)
-    shown = window_named("Setup - Demo player", process) is not None
-    subprocess.run(["xdotool", "mousemove", "320", "200", "key", "Return"], check=False)
-    window = window_named("Caf\u00e9 Fields", process)
-    size = window and window_size(window)
-    ended = stop(process)
-    check(shown, "setup again: its window shows (%s)" % ended)
-    check(size == (960, 540), "setup again: the remembered window, %r (%s)" % (size, ended))
-    # Escape leaves the setup, and the show is not played.
-    process = start_colour_fields(folder, "--setup", env_changes=env)
-    check(window_named("Setup - Demo player", process) is not None, "setup, Escape: its window shows")
-    subprocess.run(["xdotool", "mousemove", "320", "200", "key", "Escape"], check=False)
-    try:
-        _, log = process.communicate(timeout=30)
-        check(process.returncode == 0 and "Loading nodes" not in log, "setup, Escape: exit %d" % process.returncode)
-    except subprocess.TimeoutExpired:
-        stop(process)
-        check(False, "setup, Escape: the player did not end")
+    with OwnDisplay("1280x720") as display:
+        env = {"XDG_CONFIG_HOME": config, "DISPLAY": display.name}
+
+        def setup_then(*keys):
+            """The setup shown, the keys pressed in it, and the show's window."""
+            process = start_colour_fields(folder, "--setup", env_changes=env)
+            shown = window_named("Setup - Demo player", process, env=display.env) is not None
+            for key in keys:
+                display.key(key, 320, 200)
+                time.sleep(0.3)
+            window = window_named("Caf\u00e9 Fields", process, env=display.env)
+            size = window and window_geometry(window, display.env)[2:]
+            return shown, size, stop(process)
+
+        # Show: in a window; window size: the last one offered, 960x540.
+        shown, size, ended = setup_then("Down", "Right", "Down", "Left", "Return")
+        check(shown and size == (960, 540), "setup: the show plays in a window of 960x540, %r (%s)" % (size, ended))
+        remembered = os.path.join(config, "demo-player", "setup.txt")
+        text = open(remembered).read() if os.path.exists(remembered) else ""
+        check("mode in a window\n" in text and "size 960x540\n" in text,
+              "setup: the choices are remembered\n%s" % text)
+        # The next setup starts from them: Enter alone plays the same way.
+        shown, size, ended = setup_then("Return")
+        check(shown and size == (960, 540), "setup again: the remembered window, %r (%s)" % (size, ended))
+        # Escape leaves the setup, and the show is not played.
+        process = start_colour_fields(folder, "--setup", env_changes=env)
+        check(window_named("Setup - Demo player", process, env=display.env) is not None,
+              "setup, Escape: its window shows")
+        display.key("Escape", 320, 200)
+        try:
+            _, log = process.communicate(timeout=30)
+            check(process.returncode == 0 and "Loading nodes" not in log, "setup, Escape: exit %d" % process.returncode)
+        except subprocess.TimeoutExpired:
+            stop(process)
+            check(False, "setup, Escape: the player did not end")
 
 
 def test_video_tools_are_looked_for_before_the_production_loads(folder):

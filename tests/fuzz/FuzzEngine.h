@@ -14,25 +14,25 @@
 // (without a display where there is none), the engine on the source tree's
 // stubs, and a screen to draw into. Ends the process when they cannot start.
 struct FuzzEngine {
-  std::unique_ptr<app::platform::Window> window;
+  std::unique_ptr<platform::Window> window;
   std::unique_ptr<app::Engine> engine;
-  std::unique_ptr<app::render::RenderTarget> screen;
+  std::unique_ptr<render::RenderTarget> screen;
 
   explicit FuzzEngine(int size) {
-    app::platform::WindowOptions options;
+    platform::WindowOptions options;
     options.fullscreen = false;
     options.visible = false;
     options.withoutDisplay = true;
     options.width = options.height = size;
     std::string error;
-    window = app::platform::Window::Create(options, &error);
+    window = platform::Window::Create(options, &error);
     if (!window) {
       std::fprintf(stderr, "No OpenGL window: %s\n", error.c_str());
       std::exit(1);
     }
     engine = std::make_unique<app::Engine>();
-    if (!engine->Start(app::platform::FromUtf8(ENGINE_STUBS_DIR).c_str())) std::exit(1);
-    screen = std::make_unique<app::render::RenderTarget>(
-        app::core::Vec2{static_cast<float>(size), static_cast<float>(size)});
+    if (!engine->Start(platform::FromUtf8(ENGINE_STUBS_DIR).c_str())) std::exit(1);
+    screen = std::make_unique<render::RenderTarget>(
+        core::Vec2{static_cast<float>(size), static_cast<float>(size)});
   }
 };
