@@ -36,7 +36,7 @@ using namespace app;
 namespace {
 constexpr int kWindowSize = 32;
 std::unique_ptr<FuzzEngine> fuzzEngine;
-std::unique_ptr<Document> document;
+std::unique_ptr<Document> loaded;
 std::vector<std::string> originals;
 
 std::string ReadFile(const std::string& path) {
@@ -45,8 +45,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 void DrawSome() {
-  BringUpToDate(document.get());
-  MovieNode* movie = MovieOf(document.get());
+  BringUpToDate(loaded.get());
+  MovieNode* movie = MovieOf(loaded.get());
   const float length = movie ? movie->GetLength() : 0.0f;
   for (float share : {0.1f, 0.5f, 0.9f}) {
     CallFrameCallbacks(length * share);
@@ -58,8 +58,8 @@ void DrawSome() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzEngine = std::make_unique<FuzzEngine>(kWindowSize);
   const char* path = std::getenv("STUB_EDIT_DOCUMENT");
-  document.reset(LoadDocumentFromText(ReadFile(path ? path : "")));
-  if (!document) {
+  loaded.reset(LoadDocumentFromText(ReadFile(path ? path : "")));
+  if (!loaded) {
     std::fprintf(stderr, "STUB_EDIT_DOCUMENT names no document that loads.\n");
     std::exit(1);
   }
