@@ -1,6 +1,7 @@
 """The failures a test script collects, and its run of named tests: each
 test runs whatever failed before it, and the script fails if any did."""
 import sys
+import tempfile
 
 failures = []
 
@@ -22,3 +23,16 @@ def run_tests(tests, argument, label):
         failed_tests += len(failures) > before
     print("%s: %d of %d passed" % (label, len(tests) - failed_tests, len(tests)))
     sys.exit(1 if failures else 0)
+
+
+def run_tests_in_scratch_folders(tests, label):
+    """The same, each test in a new scratch folder of its own."""
+
+    def in_a_scratch_folder(test):
+        def run(_):
+            with tempfile.TemporaryDirectory() as folder:
+                test(folder)
+        run.__name__ = test.__name__
+        return run
+
+    run_tests([in_a_scratch_folder(test) for test in tests], None, label)

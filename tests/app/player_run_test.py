@@ -4,10 +4,9 @@ import resource
 import shutil
 import signal
 import subprocess
-import sys
-import tempfile
 import time
 
+from checks import check, run_tests_in_scratch_folders
 from desktop import OwnDisplay, colour_fields_production, stop, window_geometry, window_named
 
 PLAYER = os.environ["PLAYER"]
@@ -39,13 +38,6 @@ EXPECTED_PREFIXES = (
     "[Lint::ClipWithoutScene():",  # the short document's clip shows nothing on purpose
 )
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
 
 
 def start(folder, *arguments, env_changes=None, preexec_fn=None):
@@ -550,12 +542,4 @@ TESTS = (test_a_request_to_stop_ends_each_stage_in_order, test_without_stubs_end
          test_the_setups_choices_play_the_show_and_are_remembered,
          test_a_monitor_that_is_not_there_is_refused_with_those_that_are,
          test_video_tools_are_looked_for_before_the_production_loads)
-failed_tests = 0
-for test in TESTS:
-    before = len(failures)
-    with tempfile.TemporaryDirectory() as folder:
-        print("RUN", test.__name__)
-        test(folder)
-    failed_tests += len(failures) > before
-print("player runs: %d of %d passed" % (len(TESTS) - failed_tests, len(TESTS)))
-sys.exit(1 if failures else 0)
+run_tests_in_scratch_folders(TESTS, "player runs")

@@ -11,10 +11,9 @@ import re
 import shlex
 import shutil
 import subprocess
-import sys
-import tempfile
 import time
 
+from checks import check, run_tests_in_scratch_folders
 from desktop import colour_fields_production, stop, window_geometry, window_named
 
 PLAYER = os.environ["PLAYER"]
@@ -26,13 +25,6 @@ ENGINE_STUBS = os.environ["ENGINE_STUBS"]
 COLOUR_FIELDS = os.environ["COLOUR_FIELDS"]
 TIMEOUT = 120
 
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL:", message)
 
 
 def wine_text(literal):
@@ -229,12 +221,4 @@ TESTS = (test_the_setups_choices_play_the_show_and_are_remembered, test_the_wind
          test_help_and_the_version_without_a_console_show_in_a_box,
          test_a_video_without_ffmpeg_from_a_shortcut_says_so_in_a_box,
          test_a_console_shows_names_outside_ascii_as_they_are, test_every_line_reaches_the_debugger_output)
-failed_tests = 0
-for test in TESTS:
-    before = len(failures)
-    with tempfile.TemporaryDirectory() as folder:
-        print("RUN", test.__name__)
-        test(folder)
-    failed_tests += len(failures) > before
-print("windows runs: %d of %d passed" % (len(TESTS) - failed_tests, len(TESTS)))
-sys.exit(1 if failures else 0)
+run_tests_in_scratch_folders(TESTS, "windows runs")
