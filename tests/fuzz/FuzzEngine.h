@@ -32,7 +32,6 @@ struct FuzzEngine {
     }
     engine = std::make_unique<app::Engine>();
     if (!engine->Start(platform::FromUtf8(ENGINE_STUBS_DIR).c_str())) std::exit(1);
-    screen = std::make_unique<render::RenderTarget>(
-        core::Vec2{static_cast<float>(size), static_cast<float>(size)});
+    screen = std::make_unique<render::RenderTarget>(core::Vec2{static_cast<float>(size), static_cast<float>(size)});
   }
 };
