@@ -183,13 +183,14 @@ PictureArea FitToAspect(int windowWidth, int windowHeight, double aspect) {
   return area;
 }
 
-Letterbox::Letterbox(RenderTarget& screen, double aspect) : screen_(screen), aspect_(aspect) {}
+Letterbox::Letterbox(RenderTarget& screen, double aspect)
+    : screen_(screen), window_(screen.outputFramebuffer), aspect_(aspect) {}
 
-Letterbox::~Letterbox() {
-  if (picture_) screen_.outputFramebuffer = 0;
-}
+Letterbox::~Letterbox() { screen_.outputFramebuffer = window_; }
 
 void Letterbox::Fit(int windowWidth, int windowHeight) {
+  // A minimised window can have no pixels: the picture waits at its size.
+  if (windowWidth <= 0 || windowHeight <= 0) return;
   const PictureArea area = FitToAspect(windowWidth, windowHeight, aspect_);
   const bool bars = area.width != windowWidth || area.height != windowHeight;
   if (area.width != screen_.Width() || area.height != screen_.Height()) {
@@ -201,15 +202,15 @@ void Letterbox::Fit(int windowWidth, int windowHeight) {
     picture_ = std::make_unique<OffscreenOutput>(area.width, area.height);
   }
   area_ = area;
-  screen_.outputFramebuffer = picture_ ? picture_->Framebuffer() : 0;
+  screen_.outputFramebuffer = picture_ ? picture_->Framebuffer() : window_;
 }
 
 void Letterbox::Present() {
   if (!picture_) return;
-  openGLAPI->BindFrameBuffer(0);
+  openGLAPI->BindFrameBuffer(window_);
   openGLAPI->Clear(true, true, kBlack);
-  openGLAPI->BlitFrameBuffer(picture_->Framebuffer(), 0, 0, 0, area_.width, area_.height, area_.left, area_.bottom,
-                             area_.left + area_.width, area_.bottom + area_.height);
+  openGLAPI->BlitFrameBuffer(picture_->Framebuffer(), window_, 0, 0, area_.width, area_.height, area_.left,
+                             area_.bottom, area_.left + area_.width, area_.bottom + area_.height);
 }
 
 std::string ProductionTitle(Document* document) {

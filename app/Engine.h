@@ -74,7 +74,9 @@ class OffscreenOutput;
 // it writes, so it cannot write at an offset.
 class Letterbox {
  public:
-  // The screen draws into the letterbox's picture while it lives.
+  // The screen draws into the letterbox's picture while it lives, and the
+  // picture goes into the framebuffer the screen drew into before (the
+  // window's).
   Letterbox(render::RenderTarget& screen, double aspect);
   ~Letterbox();
   Letterbox(const Letterbox&) = delete;
@@ -88,6 +90,7 @@ class Letterbox {
 
  private:
   render::RenderTarget& screen_;
+  uint32_t window_;
   double aspect_;
   PictureArea area_;
   std::unique_ptr<OffscreenOutput> picture_;

@@ -1086,3 +1086,33 @@ TEST_F(DevSessionTest, ASavedImageFileShowsAndABrokenOneKeepsTheLastGood) {
   EXPECT_EQ(TexelOf(session.GetDocument()), (std::vector<uint8_t>{0, 200, 0, 255}));
   EXPECT_TRUE(session.LastError().empty()) << session.LastError();
 }
+
+// The show's screen in a window that keeps the picture 16:9: the bars are
+// black, the picture between them whole, and a window with no pixels (as a
+// minimised one can be) leaves the picture as it was.
+TEST_F(DevSessionTest, ALetterboxDrawsThePictureBetweenBlackBars) {
+  constexpr int kWindowWidth = 320, kWindowHeight = 240;
+  kit_->Resize(kWindowWidth, kWindowHeight);
+  render::RenderTarget& screen = kit_->Target();
+  const uint32_t window = screen.outputFramebuffer;
+  {
+    Letterbox letterbox(screen, 16.0 / 9.0);
+    letterbox.Fit(kWindowWidth, kWindowHeight);
+    EXPECT_EQ(screen.Width(), 320);
+    EXPECT_EQ(screen.Height(), 180);
+    ASSERT_NE(screen.outputFramebuffer, window) << "the picture is drawn offscreen";
+    letterbox.Fit(0, 0);
+    EXPECT_EQ(screen.Height(), 180) << "no pixels: the picture keeps its size";
+    openGLAPI->BindFrameBuffer(screen.outputFramebuffer);
+    openGLAPI->Clear(true, true, 0xFFFFFF);
+    letterbox.Present();
+  }
+  EXPECT_EQ(screen.outputFramebuffer, window) << "the window's own again";
+  const std::vector<uint8_t> picture = kit_->ReadOutput();
+  auto row = [&](int y) { return picture[(static_cast<size_t>(y) * kWindowWidth + kWindowWidth / 2) * 4]; };
+  // 240 rows at 16:9 of 320 are 180: bars of 30 below and above.
+  for (const auto& [y, white] :
+       {std::pair{0, false}, {29, false}, {30, true}, {209, true}, {210, false}, {239, false}}) {
+    EXPECT_EQ(row(y), white ? 255 : 0) << "row " << y;
+  }
+}
