@@ -68,8 +68,11 @@ class OwnDisplay:
 
     def __init__(self, size):
         read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-nolisten",
-                                        "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+        # -noreset: an X server starts over when its last client goes, and
+        # refuses (resets) connections meanwhile; a player started just as
+        # another ended would find no display.
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", size + "x24", "-noreset",
+                                        "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
             self.name = ":" + f.readline().strip()
