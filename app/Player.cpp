@@ -419,8 +419,9 @@ void Develop(platform::Window& window, RenderTarget& screen, platform::AudioOutp
       window.WaitForEvent(kIdleWaitMs);
       continue;
     }
-    if (ProductionTitle(session.GetDocument()) + " - " + session.Title() != title) {
-      title = ProductionTitle(session.GetDocument()) + " - " + session.Title();
+    const std::string now = ProductionTitle(session.GetDocument()) + " - " + session.Title();
+    if (now != title) {
+      title = now;
       window.SetTitle(title);
     }
     window.SwapBuffers();

@@ -70,9 +70,8 @@ std::vector<OtherPlace> OtherPlaces() {
 }
 
 std::string NoProductionError(const std::string& here, const std::vector<OtherPlace>& places) {
-  std::string error = "There is no production to play: no demo.qmx in '" + here +
-                      "' (the folder the player was "
-                      "started in)";
+  std::string error =
+      "There is no production to play: no demo.qmx in '" + here + "' (the folder the player was started in)";
   for (const OtherPlace& place : places) {
     error += " or in '" + platform::Utf8FromPath(place.folder) + "' (" + place.what + ")";
   }

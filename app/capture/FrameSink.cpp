@@ -67,28 +67,6 @@ const std::string& ProcessTag() {
   return tag;
 }
 
-// Written whole under a name of its own first, then renamed into place.
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* failure) {
-  const std::string partial = path + "." + ProcessTag() + ".partial";
-  errno = 0;
-  FILE* file = platform::OpenFileForWrite(platform::FromUtf8(partial));
-  bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  int error = errno;
-  if (file && std::fclose(file) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (written) {
-    std::error_code code;
-    std::filesystem::rename(platform::PathFromUtf8(partial), platform::PathFromUtf8(path), code);
-    if (!code) return true;
-    error = code.value();
-  }
-  RemoveFile(partial);
-  if (failure) *failure = SystemReason(error);
-  return false;
-}
-
 class PngFolderSink : public FrameSink {
  public:
   PngFolderSink(std::string folder, int width, int height, std::set<int64_t> heldFrames)
@@ -333,6 +311,27 @@ constexpr int kMaxNumberedNames = 99;
 constexpr const char* kSilence = "anullsrc=channel_layout=stereo:sample_rate=44100";
 
 }  // namespace
+
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* failure) {
+  const std::string partial = path + "." + ProcessTag() + ".partial";
+  errno = 0;
+  FILE* file = platform::OpenFileForWrite(platform::FromUtf8(partial));
+  bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  int error = errno;
+  if (file && std::fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written) {
+    std::error_code code;
+    std::filesystem::rename(platform::PathFromUtf8(partial), platform::PathFromUtf8(path), code);
+    if (!code) return true;
+    error = code.value();
+  }
+  RemoveFile(partial);
+  if (failure) *failure = SystemReason(error);
+  return false;
+}
 
 bool WritePngFile(const std::string& path, const std::vector<uint8_t>& pixels, int width, int height,
                   std::string* failure) {

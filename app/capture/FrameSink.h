@@ -53,6 +53,11 @@ bool WritePngFile(const std::string& path, const std::vector<uint8_t>& pixels, i
 // right, the picture data complete, and nothing cut off.
 bool IsWholePng(const std::vector<uint8_t>& file, int width, int height);
 
+// Writes the file whole under a name of this process's own, then renames it
+// into place, so that no reader (or a run stopped halfway) sees part of
+// it; false, with the reason in `failure` when given, and nothing left.
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* failure);
+
 // The file beside the frames that says which capture they belong to.
 constexpr const char* kCaptureRecordName = "capture.txt";
 

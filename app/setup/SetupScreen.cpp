@@ -8,6 +8,7 @@
 
 #include "app/Engine.h"
 #include "app/Options.h"
+#include "app/capture/FrameSink.h"
 #include "app/dev/Canvas.h"
 #include "app/dev/OverlayQuad.h"
 #include "app/dev/TypeFace.h"
@@ -94,18 +95,9 @@ bool RowAt(const SetupForm& form, const Layout& layout, int y, size_t* row) {
 void Remember(const SetupForm& form) {
   const std::string file = SetupFile();
   if (file.empty()) return;
-  const std::string partial = file + ".partial";
-  FILE* out = platform::OpenFileForWrite(platform::FromUtf8(partial));
   const std::string text = form.Remembered();
-  bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  if (out) written = std::fclose(out) == 0 && written;
-  std::error_code code;
-  if (written) std::filesystem::rename(platform::PathFromUtf8(partial), platform::PathFromUtf8(file), code);
-  if (!written || code) {
-    std::filesystem::remove(platform::PathFromUtf8(partial), code);
-    Logger::Print(LogLevel::Warning, LOG_PREFIX(L"RunSetup"), "Cannot remember the setup's choices in %s.",
-                  file.c_str());
-  }
+  if (WriteFileAtomically(file, std::vector<uint8_t>(text.begin(), text.end()), nullptr)) return;
+  Logger::Print(LogLevel::Warning, LOG_PREFIX(L"RunSetup"), "Cannot remember the setup's choices in %s.", file.c_str());
 }
 
 void Recall(SetupForm& form) {

@@ -34,6 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"AspectOfNothing", {"--aspect", "0:9"}, "--aspect wants WIDTH:HEIGHT"},
         RefusedCase{"AspectToAThread", {"--aspect", "100:1"}, "--aspect wants WIDTH:HEIGHT"},
         RefusedCase{"AspectOfACapture", {"--aspect", "4:3", "--capture", "out"}, "--aspect is for playing"},
+        RefusedCase{"AspectInDevelopmentMode", {"--aspect", "4:3", "--dev"}, "--aspect is for playing"},
+        RefusedCase{"SetupOfACapture", {"--setup", "--capture", "out"}, "--setup is for playing the show"},
         RefusedCase{"NegativeDisplay", {"--display", "-1"}, "--display wants a monitor's number"},
         RefusedCase{"FractionalDisplay", {"--display", "1.5"}, "--display wants a monitor's number"},
         RefusedCase{"ToAtTheDefaultStart", {"--to", "0"}, "--to must come after --from"},
