@@ -11,7 +11,11 @@ namespace {
 // rect is laid out for a screen of aspect layoutAspect (0: any screen, as
 // for a full-screen fade); on another screen it shrinks about its centre
 // along one side, so a text keeps its proportions and its place.
-const char* const kOverlayVertex = R"(:name "overlay vertex"
+// Overlays of one scene share its depth buffer: each layer above the first
+// lies nearer, or the depth test would hide it behind the one below.
+std::string OverlayVertex(int layer) {
+  const std::string depth = layer == 0 ? "0.0" : std::to_string(-0.01 * layer);
+  return R"(:name "overlay vertex"
 :param vec4 rect
 :param float layoutAspect
 :global vec2 gRenderTargetSize
@@ -26,9 +30,11 @@ SHADER {
     size *= vec2(min(k, 1.0), min(1.0 / k, 1.0));
   }
   vec2 corner = rect.xy + (rect.zw - size) * 0.5;
-  gl_Position = vec4(corner + aPosition.xy * size, 0.0, 1.0);
+  gl_Position = vec4(corner + aPosition.xy * size, )" +
+         depth + R"(, 1.0);
 }
 )";
+}
 
 const char* const kOverlayFragment = R"(:name "overlay fragment"
 :param sampler2D image
@@ -237,9 +243,10 @@ Id Builder::OverlayQuad() {
   return quad_;
 }
 
-Id Builder::Overlay(const std::string& name, Id texture, V4 rect, V4 tint, Id opacity, float layoutAspect) {
+Id Builder::OverlayDrawable(const std::string& name, Id texture, V4 rect, V4 tint, Id opacity, float layoutAspect,
+                            int layer) {
   const Id quad = OverlayQuad();
-  Id vertex = Stub(kOverlayVertex, name + " placement");
+  Id vertex = Stub(OverlayVertex(layer), name + " placement");
   document_.Set(vertex, "rect", rect);
   document_.Set(vertex, "layoutAspect", layoutAspect);
   Id fragment = Stub(kOverlayFragment, name + " look");
@@ -249,12 +256,19 @@ Id Builder::Overlay(const std::string& name, Id texture, V4 rect, V4 tint, Id op
   if (opacity) document_.Drive(fragment, "opacity", opacity);
   Id material = document_.Add("Material", name);
   document_.Connect(material, "Solid Pass", Pass(vertex, fragment, kNoCulling, kAlphaBlending, name));
-  Id drawable = Object(quad, material, {0, 0, 0});
+  return Object(quad, material, {0, 0, 0});
+}
+
+Id Builder::Overlay(const std::string& name, Id texture, V4 rect, V4 tint, Id opacity, float layoutAspect) {
+  return Layers(name, {OverlayDrawable(name, texture, rect, tint, opacity, layoutAspect)});
+}
+
+Id Builder::Layers(const std::string& name, const std::vector<Id>& drawables) {
   // Scenes draw nothing without a camera, though the overlay ignores it.
   Id camera = document_.Add("Camera", name + " camera");
   Id scene = document_.Add("Scene", name);
   document_.Connect(scene, "Camera", camera);
-  document_.Append(scene, "Drawables", drawable);
+  for (Id drawable : drawables) document_.Append(scene, "Drawables", drawable);
   return scene;
 }
 

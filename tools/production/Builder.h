@@ -58,6 +58,14 @@ class Builder {
   // layoutAspect: the screen aspect `rect` was laid out for, or 0 for a rect
   // that follows any screen.
   Id Overlay(const std::string& name, Id texture, V4 rect, V4 tint, Id opacity, float layoutAspect = 0);
+  // The quad of an overlay, to layer with others in one scene: `layer` 0
+  // for the first, counting up for those drawn over it.
+  Id OverlayDrawable(const std::string& name, Id texture, V4 rect, V4 tint, Id opacity, float layoutAspect = 0,
+                     int layer = 0);
+  // A scene of overlay quads drawn in order. Each clip drawn after
+  // post-processing runs it anew over the screen, so overlays that show at
+  // once go in one clip.
+  Id Layers(const std::string& name, const std::vector<Id>& drawables);
   // A custom pass from stub texts; parameters are the stub slots to wire.
   Id Stub(const std::string& source, const std::string& name);
   Id Pass(Id vertexStub, Id fragmentStub, float faceMode, float blending, const std::string& name);

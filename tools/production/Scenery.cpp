@@ -43,13 +43,13 @@ SHADER {
   return text;
 }
 
-PillarStubs MakePillarStubs(Builder& b, float spacing) {
+PillarStubs MakePillarStubs(Builder& b, float spacing, PillarMotion motion) {
   PillarStubs stubs{b.Stub(PillarVertex(false), "pillar vertex"), b.Stub(PillarVertex(true), "pillar shadow vertex"),
                     b.Stub(b.ReadStub("material/solid/solidPass-fragment"), "pillar surface"),
                     b.Stub(b.ReadStub("material/solid/shadowPass-fragment"), "pillar shadow")};
   Id spacingValue = b.Float(spacing, "pillar spacing");
-  Id lift = b.SteppedCurve({Linear(0, 0), Linear(32, 9)}, 1.0f, "stepping lift");
-  Id wave = b.Curve({Linear(0, 0), Linear(32, 32)}, "wave");
+  Id lift = b.SteppedCurve({Linear(0, motion.liftFrom), Linear(32, motion.liftTo)}, 1.0f, "stepping lift");
+  Id wave = b.Curve({Linear(0, motion.waveFrom), Linear(32, motion.waveFrom + 32)}, "wave");
   for (Id stub : {stubs.vertex, stubs.shadowVertex}) {
     b.Doc().Drive(stub, "spacing", spacingValue);
     b.Doc().Drive(stub, "lift", lift);
@@ -68,11 +68,13 @@ Id PillarsDrawable(Builder& b, const PillarStubs& stubs, Id mesh) {
   return pillars;
 }
 
-Id SpinningRing(Builder& b, Id mesh, Id material, int index) {
+Id SpinningRing(Builder& b, Id mesh, Id material, int index, float phaseBeats) {
   const float i = static_cast<float>(index);
+  const float turn = index % 2 ? 12 : -9;
+  const float spinFrom = i * 0.7f + turn * phaseBeats / 64, tiltFrom = 0.4f * i + 6 * phaseBeats / 64;
   Id ring = b.Object(mesh, material, {0, 10, 0});
-  Id spin = b.Curve({Linear(0, i * 0.7f), Linear(64, i * 0.7f + (index % 2 ? 12 : -9))}, "spin");
-  Id tilt = b.Curve({Linear(0, 0.4f * i), Linear(64, 0.4f * i + 6)}, "tilt");
+  Id spin = b.Curve({Linear(0, spinFrom), Linear(64, spinFrom + turn)}, "spin");
+  Id tilt = b.Curve({Linear(0, tiltFrom), Linear(64, tiltFrom + 6)}, "tilt");
   b.Doc().Drive(ring, "Rotate", b.Vector(tilt, spin, 0));
   return ring;
 }
@@ -85,6 +87,23 @@ Id BeatingCore(Builder& b, Id mesh, Id material) {
 
 void ShakeOnSnare(Builder& b, Id camera) {
   b.Doc().Drive(camera, "Shake", b.SpikyCurve({Smooth(0, 0.05f)}, {2, 0.5f, 0.5f, 3}, "snare shake"));
+  Id clipTime = b.Doc().Add("Scene Time", "ring time");
+  b.Doc().Drive(camera, "ShakeTime", clipTime);
+  b.Doc().Set(camera, "ShakeSpeed", 3.0f);
+}
+
+void ShakeOnBeats(Builder& b, Id camera, const std::vector<float>& beats) {
+  // A spike as the beat spikes draw one, made of keys so that it lands on
+  // the beats given rather than on multiples of an interval.
+  constexpr float kRest = 0.05f, kPeak = 0.55f;
+  std::vector<SplineKey> keys{Linear(0, kRest)};
+  for (float beat : beats) {
+    if (beat > keys.back().time + 0.01f) keys.push_back(Linear(beat - 0.01f, kRest));
+    keys.push_back(Linear(beat, kPeak));
+    keys.push_back(Linear(beat + 0.1f, 0.3f));
+    keys.push_back(Linear(beat + 0.45f, kRest));
+  }
+  b.Doc().Drive(camera, "Shake", b.Curve(keys, "snare shake"));
   Id clipTime = b.Doc().Add("Scene Time", "ring time");
   b.Doc().Drive(camera, "ShakeTime", clipTime);
   b.Doc().Set(camera, "ShakeSpeed", 3.0f);

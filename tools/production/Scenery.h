@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/production/Builder.h"
 
@@ -16,20 +17,29 @@ std::string PillarVertex(bool shadow);
 struct PillarStubs {
   Id vertex, shadowVertex, fragment, shadowFragment;
 };
+// How far the pillars' lift steps over the 32 beats of a clip, and where
+// their wave starts: a clip that goes on from another starts where it was.
+struct PillarMotion {
+  float liftFrom = 0, liftTo = 9;
+  float waveFrom = 0;
+};
 // The pillars' stubs, their spacing, a lift stepping up with the beat over
 // 32 beats and a wave wired in; the caller colours `fragment`.
-PillarStubs MakePillarStubs(Builder& b, float spacing);
+PillarStubs MakePillarStubs(Builder& b, float spacing, PillarMotion motion = {});
 // A grid of kPillarSide x kPillarSide instances of `mesh`, drawn and
 // casting shadows through the stubs.
 Id PillarsDrawable(Builder& b, const PillarStubs& stubs, Id mesh);
 
 // A ring of the rings scenes at (0, 10, 0), spinning and tilting over 64
-// beats at a pace of its own: `index` from 0.
-Id SpinningRing(Builder& b, Id mesh, Id material, int index);
+// beats at a pace of its own: `index` from 0. `phaseBeats` starts it that
+// many beats into its turn.
+Id SpinningRing(Builder& b, Id mesh, Id material, int index, float phaseBeats = 0);
 // The sphere at the rings' centre, swelling on every beat.
 Id BeatingCore(Builder& b, Id mesh, Id material);
 // Shakes `camera` on every snare, at the pace of the clip's own time.
 void ShakeOnSnare(Builder& b, Id camera);
+// Shakes `camera` with a spike at each of `beats`, in the clip's time.
+void ShakeOnBeats(Builder& b, Id camera, const std::vector<float>& beats);
 // Full-screen overlays: a white flash fading over a beat, and a fade to
 // black over `beats`.
 Id Flash(Builder& b);
