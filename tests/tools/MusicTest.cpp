@@ -25,11 +25,11 @@ float LoudestIn(const std::vector<float>& samples, size_t first, size_t last) {
   return loudest;
 }
 
-class MusicEnding : public ::testing::TestWithParam<Ending> {};
+class ProductionMusic : public ::testing::TestWithParam<Ending> {};
 
 // The music lasts its beats, peaks where it is set to, and has faded to
 // near silence by its last half beat, with the picture's fade to black.
-TEST_P(MusicEnding, LastsItsBeatsAndFadesOutAtTheEnd) {
+TEST_P(ProductionMusic, LastsItsBeatsAndFadesOutAtTheEnd) {
   const music::Arrangement& arrangement = *GetParam().arrangement;
   const std::vector<float> samples = music::Render(arrangement);
   const double seconds = arrangement.beats * 60.0 / music::kBeatsPerMinute;
@@ -40,7 +40,34 @@ TEST_P(MusicEnding, LastsItsBeatsAndFadesOutAtTheEnd) {
   EXPECT_LT(LoudestIn(samples, samples.size() - halfBeat, samples.size()), loudest * 0.05f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Productions, MusicEnding,
+// The energy of the sound's changes from sample to sample (its top end)
+// over the first tenth of `beat`.
+double TopEndAt(const std::vector<float>& samples, double beat) {
+  const size_t first = static_cast<size_t>(beat * 60.0 / music::kBeatsPerMinute * music::kSampleRate);
+  const size_t count = static_cast<size_t>(0.1 * 60.0 / music::kBeatsPerMinute * music::kSampleRate);
+  double energy = 0;
+  for (size_t i = first + 1; i < first + count && 2 * i + 1 < samples.size(); ++i) {
+    const double change = samples[2 * i] + samples[2 * i + 1] - samples[2 * i - 2] - samples[2 * i - 1];
+    energy += change * change;
+  }
+  return energy;
+}
+
+// The snare is heard on the beats the arrangement names, the ones the
+// pictures accent: each cracks well above the kick on the beat after it.
+TEST_P(ProductionMusic, PlaysItsSnareOnTheBeatsItsArrangementNames) {
+  const music::Arrangement& arrangement = *GetParam().arrangement;
+  const std::vector<float> samples = music::Render(arrangement);
+  const std::vector<double> snares = music::SnareBeats(arrangement);
+  ASSERT_FALSE(snares.empty());
+  int quiet = 0;
+  for (double beat : snares) {
+    if (beat + 1 < arrangement.drumsEnd && !(TopEndAt(samples, beat) > 3 * TopEndAt(samples, beat + 1))) ++quiet;
+  }
+  EXPECT_EQ(quiet, 0) << "snares no louder in the top end than the beat after them, of " << snares.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Productions, ProductionMusic,
                          ::testing::Values(Ending{"Lattice", &music::kLattice}, Ending{"Showcase", &music::kShowcase}),
                          [](const auto& info) { return std::string(info.param.name); });
 

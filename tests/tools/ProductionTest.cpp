@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "timeline/MovieNode.h"
 #include "tools/docbuilder/DocumentBuilder.h"
 #include "tools/docbuilder/Geometry.h"
+#include "tools/music/Arrangement.h"
 #include "tools/production/Production.h"
 
 using namespace core;
@@ -138,6 +140,22 @@ std::vector<double> MeanColour(const std::vector<uint8_t>& rgba) {
   return mean;
 }
 
+// The luma below which `share` of the picture's pixels lie.
+int LumaPercentile(const std::vector<uint8_t>& rgba, double share) {
+  std::vector<int> lumas;
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    lumas.push_back(static_cast<int>(0.2126 * rgba[i] + 0.7152 * rgba[i + 1] + 0.0722 * rgba[i + 2]));
+  }
+  std::nth_element(lumas.begin(), lumas.begin() + static_cast<ptrdiff_t>(share * lumas.size()), lumas.end());
+  return lumas[static_cast<size_t>(share * lumas.size())];
+}
+
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+  return sum / static_cast<double>(a.size());
+}
+
 TEST(Showcase, LoadsWithoutAnErrorAndLastsItsMusic) {
   SceneKit kit(64, 36);
   LogCapture log;
@@ -186,8 +204,10 @@ TEST(Showcase, EachSceneIsColourfulAndUnlikeTheOthersAndTheEndIsBlack) {
   };
   const Moment moments[] = {{"Daybreak", 20}, {"Neon", 48},          {"Rings", 68},  {"Garden", 150},
                             {"Tunnel", 184},  {"Kaleidoscope", 196}, {"Sunset", 320}};
+  const std::set<std::string> flat{"Tunnel", "Kaleidoscope"};  // drawn by a stub alone, edge to edge
   constexpr double kColourful = 40;
   constexpr double kUnlike = 20;  // mean colours this far apart, in 8-bit steps
+  constexpr int kBlack = 16;      // the darkest 1 % of a 3D scene's pixels, luma at most
   SceneKit kit(160, 90);
   LogCapture log;
   Document* document = LoadDocumentFromText(MakeShowcaseDocument(ENGINE_STUBS_DIR));
@@ -197,6 +217,7 @@ TEST(Showcase, EachSceneIsColourfulAndUnlikeTheOthersAndTheEndIsBlack) {
     document->movie.Get()->Draw(kit.Target(), moment.beat);
     std::vector<uint8_t> picture = kit.ReadOutput();
     EXPECT_GE(Colourfulness(picture), kColourful) << moment.scene;
+    if (!flat.count(moment.scene)) EXPECT_LE(LumaPercentile(picture, 0.01), kBlack) << moment.scene;
     means.push_back(MeanColour(picture));
   }
   for (size_t i = 0; i < means.size(); ++i) {
@@ -209,6 +230,81 @@ TEST(Showcase, EachSceneIsColourfulAndUnlikeTheOthersAndTheEndIsBlack) {
   std::vector<double> end = MeanColour(kit.ReadOutput());
   EXPECT_LT(std::max({end[0], end[1], end[2]}), 3.0);
   EXPECT_TRUE(log.Errors().empty()) << log.All();
+  delete document;
+}
+
+// The camera of the rings shakes on the beats the music plays its snare
+// on: the picture moves more on those beats than on the kicks between.
+TEST(Showcase, ShakesOnTheBeatsTheSnareIsHeardOn) {
+  SceneKit kit(160, 90);
+  Document* document = LoadDocumentFromText(MakeShowcaseDocument(ENGINE_STUBS_DIR));
+  ASSERT_NE(document, nullptr);
+  const std::vector<double> snares = music::SnareBeats(music::kShowcase);
+  double change[2] = {0, 0};
+  int beats[2] = {0, 0};
+  for (int beat = 65; beat < 72; ++beat) {  // the rings, from one side
+    document->movie.Get()->Draw(kit.Target(), beat - 0.25f);
+    std::vector<uint8_t> before = kit.ReadOutput();
+    document->movie.Get()->Draw(kit.Target(), static_cast<float>(beat));
+    const bool snare = std::binary_search(snares.begin(), snares.end(), double{static_cast<double>(beat)});
+    change[snare] += MeanDifference(before, kit.ReadOutput());
+    ++beats[snare];
+  }
+  ASSERT_GT(beats[0], 0);
+  ASSERT_GT(beats[1], 0);
+  EXPECT_GT(change[1] / beats[1], 1.3 * change[0] / beats[0]) << "on the snare, and on the beats between";
+  delete document;
+}
+
+// Each scene under a sky with a sun is lit from that sun: its shadows fall
+// away from the sun the audience sees.
+TEST(Showcase, LightsEachSceneFromTheSunInItsSky) {
+  rapidjson::Document dom;
+  const std::string json = MakeShowcaseDocument(ENGINE_STUBS_DIR);
+  dom.Parse(json.c_str());
+  std::map<int, const rapidjson::Value*> nodes;
+  for (const auto& node : dom["nodes"].GetArray()) nodes[node["id"].GetInt()] = &node;
+  auto slots = [&](int id) -> const rapidjson::Value& { return (*nodes.at(id))["slots"]; };
+  auto direction = [](const rapidjson::Value& vector) {
+    const double x = vector["x"].GetDouble(), y = vector["y"].GetDouble(), z = vector["z"].GetDouble();
+    const double length = std::sqrt(x * x + y * y + z * z);
+    return std::vector<double>{x / length, y / length, z / length};
+  };
+  int sunlit = 0;
+  for (const auto& [id, node] : nodes) {
+    if (std::string((*node)["node"].GetString()) != "Scene" || !slots(id).HasMember("Drawables")) continue;
+    for (const auto& drawable : slots(id)["Drawables"].GetArray()) {
+      const rapidjson::Value& drawn = slots(drawable.GetInt());
+      if (!drawn.HasMember("Material") || !nodes.count(drawn["Material"].GetInt())) continue;
+      const rapidjson::Value& material = slots(drawn["Material"].GetInt());
+      if (!material.HasMember("Solid Pass")) continue;
+      const rapidjson::Value& stub = slots(slots(material["Solid Pass"].GetInt())["Fragment shader"].GetInt());
+      if (!stub.IsObject() || !stub.HasMember("sunDirection")) continue;
+      const std::vector<double> sun = direction(stub["sunDirection"]["default"]);
+      const std::vector<double> light = direction(slots(id)["Skylight direction"]["default"]);
+      const double cosine = sun[0] * light[0] + sun[1] * light[1] + sun[2] * light[2];
+      EXPECT_GT(cosine, std::cos(2 * 3.14159265 / 180)) << (*node)["name"].GetString() << ": within 2 degrees";
+      ++sunlit;
+    }
+  }
+  EXPECT_GE(sunlit, 5);
+}
+
+// Each 32 beats of the second drop goes on from the last: no moment of it
+// shows the picture of 32 beats before.
+TEST(Showcase, TheSecondDropShowsNoPictureTwice) {
+  SceneKit kit(160, 90);
+  Document* document = LoadDocumentFromText(MakeShowcaseDocument(ENGINE_STUBS_DIR));
+  ASSERT_NE(document, nullptr);
+  const float drop2 = static_cast<float>(music::kShowcase.drop2);
+  for (float beat : {0.5f, 6.5f, 9.0f, 14.5f, 18.0f, 22.75f, 26.0f, 31.5f}) {
+    for (float pass : {0.0f, 32.0f}) {
+      document->movie.Get()->Draw(kit.Target(), drop2 + pass + beat);
+      std::vector<uint8_t> earlier = kit.ReadOutput();
+      document->movie.Get()->Draw(kit.Target(), drop2 + pass + 32 + beat);
+      EXPECT_GT(MeanDifference(earlier, kit.ReadOutput()), 2.0) << "beat " << drop2 + pass + beat << " and 32 later";
+    }
+  }
   delete document;
 }
 

@@ -216,12 +216,12 @@ docbuilder::Image VignetteImage(int size) {
 // A soft dark band for a text to stand on, whatever is behind it.
 docbuilder::Image BackingImage(int width, int height) {
   docbuilder::Image image{width, height, std::vector<float>(static_cast<size_t>(width) * height * 4, 0.0f)};
-  auto ramp = [](float distance) { return std::clamp(distance / 0.3f, 0.0f, 1.0f); };
+  auto ramp = [](float distance) { return std::clamp(distance / 0.25f, 0.0f, 1.0f); };
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const float u = (x + 0.5f) / width, v = (y + 0.5f) / height;
       const float across = ramp(std::min(u, 1 - u) * 2), up = ramp(std::min(v, 1 - v) * 2);
-      image.At(x, y)[3] = 0.82f * across * up;
+      image.At(x, y)[3] = 0.9f * across * up;
     }
   }
   return image;
@@ -545,8 +545,9 @@ std::string MakeShowcaseDocument(const std::string& stubFolder) {
   constexpr float kEnding = 40, kFade = 24;
   ending.push_back(b.OverlayDrawable("Fade to black", 0, kWholeScreen, {0, 0, 0, 1},
                                      b.Curve({Smooth(kEnding - kFade, 0), Smooth(kEnding, 1)}, "fade out"), 0, 3));
+  // A warm flash: a white one would wash the picture to neutral grey.
   Id flash = layers.Over(b, "Flash",
-                         {b.OverlayDrawable("Flash", 0, kWholeScreen, {1, 1, 1, 1},
+                         {b.OverlayDrawable("Flash", 0, kWholeScreen, {1, 0.85f, 0.6f, 1},
                                             b.Curve({Linear(0, 0.8f), Linear(1, 0)}, "flash decay"), 0, 1)});
 
   b.Doc().Set(b.Cut("Vignette", layers.Over(b, "Vignette", {}), kIntro, kEnd - kIntro, 6, false), "After postprocess",
