@@ -217,7 +217,9 @@ TEST(Showcase, EachSceneIsColourfulAndUnlikeTheOthersAndTheEndIsBlack) {
     document->movie.Get()->Draw(kit.Target(), moment.beat);
     std::vector<uint8_t> picture = kit.ReadOutput();
     EXPECT_GE(Colourfulness(picture), kColourful) << moment.scene;
-    if (!flat.count(moment.scene)) EXPECT_LE(LumaPercentile(picture, 0.01), kBlack) << moment.scene;
+    if (!flat.count(moment.scene)) {
+      EXPECT_LE(LumaPercentile(picture, 0.01), kBlack) << moment.scene;
+    }
     means.push_back(MeanColour(picture));
   }
   for (size_t i = 0; i < means.size(); ++i) {

@@ -4,12 +4,15 @@ never repeats, real blacks, a title that reads, drops that lift out of
 their build-ups, a wide stereo image and a top end."""
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 
 SOURCE_DIR = os.environ["SOURCE_DIR"]
 PLAYER = os.environ["PLAYER"]
 SHOWCASE = os.environ["SHOWCASE"]
+ENGINE_STUBS = os.environ["ENGINE_STUBS"]
 SIZE = "320x180"
 SCENES_IN_3D = ("Daybreak", "Neon", "Rings", "Garden", "Sunset")
 
@@ -28,9 +31,20 @@ def number(pattern, text):
     return float(found.group(1)) if found else float("nan")
 
 
+def measured():
+    """The report on the production as it is played: its documents and music
+    with the engine's stubs beside them."""
+    with tempfile.TemporaryDirectory() as folder:
+        for name in ("loading.qmx", "demo.qmx", "demo.mp3"):
+            shutil.copy(os.path.join(SHOWCASE, name), folder)
+        os.makedirs(os.path.join(folder, "engine"))
+        os.symlink(ENGINE_STUBS, os.path.join(folder, "engine", "main"))
+        return subprocess.run(["/usr/bin/python3", os.path.join(SOURCE_DIR, "scripts", "measure-production"), folder,
+                               "--size", SIZE, "--player", PLAYER], capture_output=True, text=True, timeout=900)
+
+
 def main():
-    report = subprocess.run(["/usr/bin/python3", os.path.join(SOURCE_DIR, "scripts", "measure-production"), SHOWCASE,
-                             "--size", SIZE, "--player", PLAYER], capture_output=True, text=True, timeout=900)
+    report = measured()
     print(report.stdout)
     check(report.returncode == 0, "measure-production: exit %d\n%s" % (report.returncode, report.stderr[-2000:]))
     text = report.stdout
