@@ -287,6 +287,52 @@ INSTANTIATE_TEST_SUITE_P(Table, DepthOfFieldFocus,
                                            FocusCase{"At40NearPlaneATenth", 0.1f, 40, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A bright box near the camera, far out of focus, in front of a dark wall
+// at the focus: the box's blur spreads over the sharp wall around it, as a
+// lens shows it, rather than ending at the box's own outline.
+TEST(SceneRender, ABlurredThingInFrontSpreadsOverTheSharpOneBehind) {
+  constexpr int kSide = 160;
+  constexpr float kCameraDistance = 100, kWallDistance = 80, kBoxDistance = 12;
+  auto edge = [&](bool blurred) {
+    SceneKit kit(kSide, kSide);
+    auto* scene = kit.Make<SceneNode>();
+    CameraNode* camera = kit.Camera({0, 0, 0}, kCameraDistance, {0, 0, 0});
+    scene->camera.Connect(camera);
+    scene->ambientFactor.DefaultNode().SetValue(1.0f);
+    SolidMaterial* dark = kit.Solid({0.05f, 0.05f, 0.05f, 1});
+    SolidMaterial* bright = kit.Solid({1, 1, 1, 1});
+    for (SolidMaterial* material : {dark, bright}) SceneKit::SetParameter(material, "specular", 0);
+    scene->drawables.Connect(kit.Object(kit.Box({60, 60, 1}), dark, {0, 0, kCameraDistance - kWallDistance - 1}));
+    scene->drawables.Connect(kit.Object(kit.Box({1.0f, 1.0f, 1.0f}), bright, {0, 0, kCameraDistance - kBoxDistance}));
+    scene->dofEnabled.DefaultNode().SetValue(blurred ? 1.0f : 0.0f);
+    scene->dofFocusDistance.DefaultNode().SetValue(kWallDistance);
+    scene->dofBlur.DefaultNode().SetValue(20.0f);
+    GlobalUniforms globals{};
+    for (int frame = 0; frame < 2; ++frame) {  // the first frame stores the settings, the second uses them
+      kit.Target().BindGBuffer(globals);
+      openGLAPI->Clear(true, true, 0x000000);
+      scene->SetTime(0);
+      scene->Render(kit.Target(), globals);
+      renderPipeline->PostProcess(kit.Target(), globals);
+    }
+    kit.SaveOutput(blurred ? "blur-in-front" : "sharp-in-front");
+    std::vector<uint8_t> picture = kit.ReadOutput();
+    int steepest = 0, litOutside = 0;
+    const int row = kSide / 2;
+    for (int x = 1; x < kSide; ++x) {
+      const int a = picture[(row * kSide + x) * 4], b = picture[(row * kSide + x - 1) * 4];
+      steepest = std::max(steepest, std::abs(a - b));
+    }
+    // How far the light reaches past the box's sharp outline, in pixels.
+    for (int x = 0; x < kSide; ++x) litOutside += picture[(row * kSide + x) * 4] > 100;
+    return std::pair{steepest, litOutside};
+  };
+  auto [sharpStep, sharpWidth] = edge(false);
+  auto [blurredStep, blurredWidth] = edge(true);
+  EXPECT_LT(blurredStep * 3, sharpStep) << "the outline's steepest step, sharp and blurred";
+  EXPECT_GT(blurredWidth, sharpWidth + 8) << "pixels lit along the row, sharp and blurred";
+}
+
 TEST(SceneRender, DirectDrawAfterPostprocessIsNotBlurred) {
   SceneKit kit(kWidth, kHeight);
   GroundAndBox world(kit);
