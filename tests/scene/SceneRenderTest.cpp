@@ -104,6 +104,19 @@ void RenderWithPostProcess(SceneKit& kit, SceneNode& scene) {
   renderPipeline->PostProcess(kit.Target(), globals);
 }
 
+// Two frames with the same globals: the first stores the scene's
+// post-processing settings, the second draws with them.
+void RenderSettledWithPostProcess(SceneKit& kit, SceneNode& scene) {
+  GlobalUniforms globals{};
+  for (int frame = 0; frame < 2; ++frame) {
+    kit.Target().BindGBuffer(globals);
+    openGLAPI->Clear(true, true, 0x000000);
+    scene.SetTime(0);
+    scene.Render(kit.Target(), globals);
+    renderPipeline->PostProcess(kit.Target(), globals);
+  }
+}
+
 TEST(SceneRender, EmissiveObjectGlowsIntoItsNeighbours) {
   SceneKit kit(kWidth, kHeight);
   auto* scene = kit.Make<SceneNode>();
@@ -257,14 +270,7 @@ TEST_P(DepthOfFieldFocus, TheBoxAtTheFocusDistanceIsTheSharpest) {
   scene->dofEnabled.DefaultNode().SetValue(1.0f);
   scene->dofFocusDistance.DefaultNode().SetValue(c.focus);
   scene->dofBlur.DefaultNode().SetValue(20.0f);
-  GlobalUniforms globals{};
-  for (int frame = 0; frame < 2; ++frame) {  // the first frame stores the settings, the second uses them
-    kit.Target().BindGBuffer(globals);
-    openGLAPI->Clear(true, true, 0x000000);
-    scene->SetTime(0);
-    scene->Render(kit.Target(), globals);
-    renderPipeline->PostProcess(kit.Target(), globals);
-  }
+  RenderSettledWithPostProcess(kit, *scene);
   kit.SaveOutput(std::string("focus-") + c.name);
   std::vector<uint8_t> picture = kit.ReadOutput();
   std::vector<int> sharpness;
@@ -307,14 +313,7 @@ TEST(SceneRender, ABlurredThingInFrontSpreadsOverTheSharpOneBehind) {
     scene->dofEnabled.DefaultNode().SetValue(blurred ? 1.0f : 0.0f);
     scene->dofFocusDistance.DefaultNode().SetValue(kWallDistance);
     scene->dofBlur.DefaultNode().SetValue(20.0f);
-    GlobalUniforms globals{};
-    for (int frame = 0; frame < 2; ++frame) {  // the first frame stores the settings, the second uses them
-      kit.Target().BindGBuffer(globals);
-      openGLAPI->Clear(true, true, 0x000000);
-      scene->SetTime(0);
-      scene->Render(kit.Target(), globals);
-      renderPipeline->PostProcess(kit.Target(), globals);
-    }
+    RenderSettledWithPostProcess(kit, *scene);
     kit.SaveOutput(blurred ? "blur-in-front" : "sharp-in-front");
     std::vector<uint8_t> picture = kit.ReadOutput();
     int steepest = 0, litOutside = 0;
