@@ -244,15 +244,29 @@ void Pads(Mix& mix, const Arrangement& a) {
   }
 }
 
+// The arpeggio's order of the chord's tones: Lattice's throughout; the
+// showcase turns it round in the second half of each drop and in the
+// breakdown, so that no part plays the same figure as the one before.
+const int* ArpeggioOf(const Arrangement& a, double beat) {
+  static constexpr int kRising[8] = {0, 1, 2, 1, 2, 0, 1, 2};
+  static constexpr int kFalling[8] = {2, 1, 0, 1, 0, 2, 1, 0};
+  static constexpr int kLeaping[8] = {0, 2, 1, 2, 0, 2, 1, 0};
+  if (!a.developed) return kRising;
+  if (beat >= a.breakdown && beat < a.build2) return kLeaping;
+  const bool secondHalf = (beat >= (a.drop + a.breakdown) / 2 && beat < a.breakdown) ||
+                          (beat >= (a.drop2 + a.finale) / 2 && beat < a.finale);
+  return secondHalf ? kFalling : kRising;
+}
+
 void Lead(Mix& mix, const Arrangement& a) {
-  constexpr int kPattern[8] = {0, 1, 2, 1, 2, 0, 1, 2};
   for (int bar = 0; bar < a.beats / 4; ++bar) {
     double beat = bar * 4.0;
     if (beat < 8 || (beat >= a.build && beat < a.drop - 8)) continue;
     const int* chord = kChords[ChordOf(a, bar)];
+    const int* pattern = ArpeggioOf(a, beat);
     int lift = beat >= a.leadLift && beat < a.fade ? 12 : 0;
     for (int step = 0; step < 16; ++step) {
-      int tone = chord[kPattern[step % 8]] + (step >= 8 ? 12 : 0) + 12 + lift;
+      int tone = chord[pattern[step % 8]] + (step >= 8 ? 12 : 0) + 12 + lift;
       double start = beat + step * 0.25;
       double gain = (beat < a.build ? 0.06 : 0.11) * Level(a, start);
       mix.Add(start, 0.35, gain, step % 2 ? 0.4 : -0.4, Pluck(Note(tone)));
