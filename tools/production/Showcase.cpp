@@ -160,7 +160,7 @@ SHADER {
   float checker = abs(squares(along) - squares(around * 0.5));
   vec3 color = mix(colorA, colorB, checker);
   float near = exp(-depth * 0.12);
-  color = color * near + colorB * (0.25 + 0.6 * pulse) * (1.0 - near);
+  color = color * near + colorB * (0.03 + 0.8 * pulse) * (1.0 - near);
   GBufferTargetA = vec4(color, 1.0 - 0.6 * saturate(pulse * (1.0 - near)));
 }
 )";
@@ -314,9 +314,10 @@ Id DaybreakScene(Builder& b, const Assets& a) {
 // Neon: cyan pillars stepping up with the beat on a magenta grid, under a
 // striped sun. `motion` carries on the lift of an earlier clip; the camera
 // comes round by `yaw` more.
-Id NeonScene(Builder& b, const Assets& a, PillarMotion motion, float yaw, const std::string& name) {
+Id NeonScene(Builder& b, const Assets& a, PillarMotion motion, float yaw, const std::string& name,
+             V4 color = {0.05f, 0.6f, 1.0f, 1}) {
   PillarStubs stubs = MakePillarStubs(b, 3.4f, motion);
-  b.Doc().Set(stubs.fragment, "baseColor", V4{0.05f, 0.6f, 1.0f, 1});
+  b.Doc().Set(stubs.fragment, "baseColor", color);
   b.Doc().Set(stubs.fragment, "specular", 0.6f);
   b.Doc().Set(stubs.fragment, "textureScale", 1.0f);  // no texture: set so that no slot is left to chance
   b.Doc().Drive(stubs.fragment, "emissive", b.SpikyCurve({Smooth(0, 0.05f)}, {1, 0.35f, 0.4f, 2}, "pillar pulse"));
@@ -447,9 +448,11 @@ Id SunsetScene(Builder& b, const Assets& a) {
   Id center = b.Solid({1, 0.85f, 0.5f, 1}, 1, 0.5f);
   b.Doc().Drive(center, "emissive", glow);
   drawables.push_back(b.Object(a.sphere, center, {0, 12, 0}));
-  Id camera = b.Camera(b.Curve({Smooth(0, 45), Smooth(64, 95), Smooth(96, 160)}),
-                       b.Curve({Smooth(0, 0.08f), Smooth(64, 0.25f), Smooth(96, 0.45f)}),
-                       b.Curve({Linear(0, -0.4f), Linear(96, 0.8f)}), {0, 8, 0});
+  // Through the finale the camera sweeps round the ring, low and close;
+  // for the credits and the farewell it turns back to the sun and rises.
+  Id camera = b.Camera(b.Curve({Smooth(0, 38), Smooth(56, 55), Smooth(96, 150)}),
+                       b.Curve({Smooth(0, 0.04f), Smooth(56, 0.14f), Smooth(96, 0.42f)}),
+                       b.Curve({Smooth(0, -1.1f), Smooth(56, 0.9f), Smooth(96, 0.25f)}), {0, 8, 0});
   b.Doc().Set(camera, "Far Z", kFarZ);
   Id scene = b.Scene("Sunset", camera, drawables, sky.sunDirection);
   Light(b, scene, {1.0f, 0.65f, 0.45f}, 0.25f);
@@ -493,16 +496,26 @@ void CutSecondDrop(Builder& b, const Assets& a) {
   constexpr float kCut = 8, kAccent = 2;
   constexpr int kScenes = 4;
   const int passes = static_cast<int>((kFinale - kDrop2) / (kCut * kScenes));
+  // Each pass takes on colours of its own, warming as the drop goes on.
+  struct Palette {
+    V3 tunnelA, tunnelB;
+    V4 pillars;
+  };
+  const Palette palettes[] = {{{0.9f, 0.1f, 0.5f}, {0.1f, 0.6f, 1.0f}, {0.05f, 0.6f, 1.0f, 1}},
+                              {{1.0f, 0.35f, 0.05f}, {0.05f, 0.75f, 0.7f}, {0.1f, 1.0f, 0.55f, 1}},
+                              {{1.0f, 0.8f, 0.1f}, {0.6f, 0.1f, 0.9f}, {1.0f, 0.75f, 0.1f, 1}}};
   for (int pass = 0; pass < passes; ++pass) {
+    const Palette& palette = palettes[pass % 3];
     const float from = kDrop2 + pass * kCut * kScenes;
     const std::string suffix = " " + std::to_string(pass + 1);
     std::vector<Span> accents;
     for (int step = 0; step < kScenes; ++step) accents.push_back({from + step * kCut + kCut - kAccent, kAccent});
     b.Cut("Drop cut", KaleidoscopeScene(b, {from, kCut}), from, kCut, 0);
-    b.Cut("Drop cut", TunnelScene(b, {0.9f, 0.1f, 0.5f}, {0.1f, 0.6f, 1.0f}, "Tunnel" + suffix, {from + kCut, kCut}),
+    b.Cut("Drop cut", TunnelScene(b, palette.tunnelA, palette.tunnelB, "Tunnel" + suffix, {from + kCut, kCut}),
           from + kCut, kCut, 0);
     const float lift = 4 + 3 * static_cast<float>(pass);
-    b.Cut("Drop cut", NeonScene(b, a, {lift, lift + 3, 32.0f * (pass + 1)}, 1.2f * (pass + 1), "Neon" + suffix),
+    b.Cut("Drop cut",
+          NeonScene(b, a, {lift, lift + 3, 32.0f * (pass + 1)}, 1.2f * (pass + 1), "Neon" + suffix, palette.pillars),
           from + 2 * kCut, kCut, 0);
     const Span rings{from + 3 * kCut, kCut};
     b.Cut("Drop cut", RingsScene(b, a, 0.0f, "Rings" + suffix, {rings}, rings.start - kDrop), rings.start, kCut, 0);
