@@ -1,7 +1,7 @@
 """The included production as scripts/measure-production reports it, held
-to the aims the README gives: accents on the snare, a second drop that
-never repeats, real blacks, a title that reads, drops that lift out of
-their build-ups, a wide stereo image and a top end."""
+to the aims the README gives: accents on the snare and the kick, a second
+drop that never repeats, real blacks, a title that reads, drops that lift
+out of their build-ups, a wide stereo image and a top end."""
 import os
 import re
 import shutil
@@ -51,6 +51,10 @@ def main():
     on_snare = number(r"picture change ([\d.]+) on the \d+ beats with a snare", text)
     off_snare = number(r"with a snare, ([\d.]+) on the \d+ without", text)
     check(on_snare > off_snare, "the picture moves more on the snare (%.1f) than between (%.1f)" % (on_snare, off_snare))
+    on_kick = number(r"picture change ([\d.]+) on the \d+ beats with a kick", text)
+    off_kick = number(r"with a kick, ([\d.]+) on the \d+ without", text)
+    check(on_kick > off_kick, "in the build-ups the picture moves more on the kick (%.1f) than between (%.1f)" %
+          (on_kick, off_kick))
     check(number(r"second drop: ([\d.]+) %", text) == 0, "no frame of the second drop repeats 32 beats later")
     for scene, darkest in re.findall(r"^  (.+?)\s+(\d+)$", text.split("darkest 1 %")[-1].split("title")[0], re.M):
         if scene.startswith(SCENES_IN_3D):

@@ -48,7 +48,7 @@ PillarStubs MakePillarStubs(Builder& b, float spacing, PillarMotion motion) {
                     b.Stub(b.ReadStub("material/solid/solidPass-fragment"), "pillar surface"),
                     b.Stub(b.ReadStub("material/solid/shadowPass-fragment"), "pillar shadow")};
   Id spacingValue = b.Float(spacing, "pillar spacing");
-  Id lift = b.SteppedCurve({Linear(0, motion.liftFrom), Linear(32, motion.liftTo)}, 1.0f, "stepping lift");
+  Id lift = b.SteppedCurve({Linear(0, motion.liftFrom), Linear(32, motion.liftTo)}, motion.stepBeats, "stepping lift");
   Id wave = b.Curve({Linear(0, motion.waveFrom), Linear(32, motion.waveFrom + 32)}, "wave");
   for (Id stub : {stubs.vertex, stubs.shadowVertex}) {
     b.Doc().Drive(stub, "spacing", spacingValue);
@@ -95,12 +95,12 @@ void ShakeOnSnare(Builder& b, Id camera) {
 void ShakeOnBeats(Builder& b, Id camera, const std::vector<float>& beats) {
   // A spike as the beat spikes draw one, made of keys so that it lands on
   // the beats given rather than on multiples of an interval.
-  constexpr float kRest = 0.05f, kPeak = 0.55f;
+  constexpr float kRest = 0.05f, kPeak = 0.75f;
   std::vector<SplineKey> keys{Linear(0, kRest)};
   for (float beat : beats) {
     if (beat > keys.back().time + 0.01f) keys.push_back(Linear(beat - 0.01f, kRest));
     keys.push_back(Linear(beat, kPeak));
-    keys.push_back(Linear(beat + 0.1f, 0.3f));
+    keys.push_back(Linear(beat + 0.1f, 0.4f));
     keys.push_back(Linear(beat + 0.45f, kRest));
   }
   b.Doc().Drive(camera, "Shake", b.Curve(keys, "snare shake"));

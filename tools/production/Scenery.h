@@ -22,6 +22,7 @@ struct PillarStubs {
 struct PillarMotion {
   float liftFrom = 0, liftTo = 9;
   float waveFrom = 0;
+  float stepBeats = 1;  // the lift steps this often: on the kicks
 };
 // The pillars' stubs, their spacing, a lift stepping up with the beat over
 // 32 beats and a wave wired in; the caller colours `fragment`.

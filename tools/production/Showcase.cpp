@@ -320,7 +320,8 @@ Id NeonScene(Builder& b, const Assets& a, PillarMotion motion, float yaw, const 
   b.Doc().Set(stubs.fragment, "baseColor", color);
   b.Doc().Set(stubs.fragment, "specular", 0.6f);
   b.Doc().Set(stubs.fragment, "textureScale", 1.0f);  // no texture: set so that no slot is left to chance
-  b.Doc().Drive(stubs.fragment, "emissive", b.SpikyCurve({Smooth(0, 0.05f)}, {1, 0.35f, 0.4f, 2}, "pillar pulse"));
+  b.Doc().Drive(stubs.fragment, "emissive",
+                b.SpikyCurve({Smooth(0, 0.05f)}, {motion.stepBeats, 0.8f, 0.4f, 2}, "pillar pulse"));
   Id pillars = PillarsDrawable(b, stubs, a.pillar);
   Id floor = b.Object(a.floor, b.Solid({0.35f, 0.1f, 0.45f, 1}, 0.15f, 0.3f, a.neonGrid, 8), {0, 0, 0});
   const Sky sky{
@@ -534,7 +535,8 @@ std::string MakeShowcaseDocument(const std::string& stubFolder) {
   std::vector<Span> ringsAside;
   for (float start = kDrop + 8; start < kBreakdown; start += 16) ringsAside.push_back({start, 8});
   Id daybreak = DaybreakScene(b, a);
-  Id neon = NeonScene(b, a, {}, 0, "Neon");
+  // In the build-up the kick plays every other beat, and the pillars step with it.
+  Id neon = NeonScene(b, a, {.stepBeats = 2}, 0, "Neon");
   Id rings = RingsScene(b, a, 0.0f, "Rings", {{kDrop, kBreakdown - kDrop}});
   Id aside = RingsScene(b, a, 2.2f, "Rings, other side", ringsAside);
   Id garden = GardenScene(b, a);
