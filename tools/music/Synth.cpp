@@ -190,12 +190,19 @@ double Level(const Arrangement& a, double beat) {
 }
 
 void Drums(Mix& mix, const Arrangement& a) {
+  // The kicks and snares are the arrangement's, the beats the pictures
+  // accent; they are played beat by beat with the hats, in one order.
+  const std::vector<double> kicks = KickBeats(a), snares = SnareBeats(a);
+  auto on = [](const std::vector<double>& beats, int beat) {
+    return std::binary_search(beats.begin(), beats.end(), static_cast<double>(beat));
+  };
   for (int beat = 0; beat < a.beats; ++beat) {
     bool drop = InDrop(a, beat);
     bool build = InBuild(a, beat);
-    if (drop || (build && beat % 2 == 0)) mix.Add(beat, 0.5, (a.developed ? 0.75 : 0.9) * Level(a, beat), 0, Kick());
-    if (drop && beat % 2 == 1) mix.Add(beat, 0.4, 0.45 * Level(a, beat), 0.1, Snare());
-    if (drop && beat % 2 == 1 && a.developed) {
+    const bool snare = on(snares, beat);
+    if (on(kicks, beat)) mix.Add(beat, 0.5, (a.developed ? 0.75 : 0.9) * Level(a, beat), 0, Kick());
+    if (snare) mix.Add(beat, 0.4, 0.45 * Level(a, beat), 0.1, Snare());
+    if (snare && a.developed) {
       // A clap over the snare, a little apart on each side: the backbeat's crack.
       mix.AddWide(beat, 0.3, 0.7 * Level(a, beat), Sizzle(20), Sizzle(24));
     }
@@ -277,7 +284,7 @@ void Lead(Mix& mix, const Arrangement& a) {
 }
 
 struct MelodyNote {
-  double beat;  // in its bar
+  double beat;  // from the phrase's start
   int degree;   // 0 to 2: the chord's tones, 3 to 5 the same an octave up
   double beats;
 };

@@ -66,8 +66,6 @@ SHADER {
 }
 )";
 
-constexpr int kOverlayTrack = 7;
-
 }  // namespace
 
 Builder::Builder(const std::string& stubFolder) : stubFolder_(stubFolder) {}
@@ -202,8 +200,8 @@ Id Builder::Cut(const std::string& name, Id scene, float startBeat, float length
   return id;
 }
 
-Id Builder::CutOverlay(const std::string& name, Id scene, float startBeat, float lengthBeats) {
-  Id id = Cut(name, scene, startBeat, lengthBeats, kOverlayTrack, false);
+Id Builder::CutOverlay(const std::string& name, Id scene, float startBeat, float lengthBeats, int track) {
+  Id id = Cut(name, scene, startBeat, lengthBeats, track, false);
   document_.Set(id, "After postprocess", 1.0f);
   return id;
 }

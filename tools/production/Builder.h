@@ -19,6 +19,8 @@ constexpr float kBpm = 135.0f;
 constexpr float kFaceCullFront = 0.0f, kFaceCullBack = 1.0f, kNoCulling = 0.5f;
 constexpr float kNoBlending = 1.0f, kAlphaBlending = 0.0f;
 constexpr float kBeatsPerBar = 4.0f;
+// The track the overlays drawn after post-processing go on.
+constexpr int kOverlayTrack = 7;
 
 struct Spike {
   float interval;
@@ -50,8 +52,9 @@ class Builder {
   Id Clip(const std::string& name, Id scene, float startBeat, float lengthBeats, int track, bool clear = true);
   // The movie's edit: a clip kept for Movie, in the order cut.
   Id Cut(const std::string& name, Id scene, float startBeat, float lengthBeats, int track, bool clear = true);
-  // A clip drawn over the processed picture, on the top track.
-  Id CutOverlay(const std::string& name, Id scene, float startBeat, float lengthBeats);
+  // A clip drawn over the processed picture, on the top track unless
+  // another is given.
+  Id CutOverlay(const std::string& name, Id scene, float startBeat, float lengthBeats, int track = kOverlayTrack);
   // The movie of every clip cut so far.
   Id Movie(const std::string& name);
   // A textured or plain quad drawn over the processed picture.

@@ -5,7 +5,6 @@ namespace production {
 namespace {
 SplineKey Linear(float time, float value) { return {time, value, true}; }
 SplineKey Smooth(float time, float value) { return {time, value}; }
-constexpr V4 kWholeScreen{-1, -1, 2, 2};
 }  // namespace
 
 std::string PillarVertex(bool shadow) {
@@ -85,11 +84,18 @@ Id BeatingCore(Builder& b, Id mesh, Id material) {
   return core;
 }
 
-void ShakeOnSnare(Builder& b, Id camera) {
-  b.Doc().Drive(camera, "Shake", b.SpikyCurve({Smooth(0, 0.05f)}, {2, 0.5f, 0.5f, 3}, "snare shake"));
+namespace {
+// Shakes `camera` as far as `strength` says, at the pace of the clip's time.
+void Shake(Builder& b, Id camera, Id strength) {
+  b.Doc().Drive(camera, "Shake", strength);
   Id clipTime = b.Doc().Add("Scene Time", "ring time");
   b.Doc().Drive(camera, "ShakeTime", clipTime);
   b.Doc().Set(camera, "ShakeSpeed", 3.0f);
+}
+}  // namespace
+
+void ShakeOnSnare(Builder& b, Id camera) {
+  Shake(b, camera, b.SpikyCurve({Smooth(0, 0.05f)}, {2, 0.5f, 0.5f, 3}, "snare shake"));
 }
 
 void ShakeOnBeats(Builder& b, Id camera, const std::vector<float>& beats) {
@@ -103,10 +109,7 @@ void ShakeOnBeats(Builder& b, Id camera, const std::vector<float>& beats) {
     keys.push_back(Linear(beat + 0.1f, 0.4f));
     keys.push_back(Linear(beat + 0.45f, kRest));
   }
-  b.Doc().Drive(camera, "Shake", b.Curve(keys, "snare shake"));
-  Id clipTime = b.Doc().Add("Scene Time", "ring time");
-  b.Doc().Drive(camera, "ShakeTime", clipTime);
-  b.Doc().Set(camera, "ShakeSpeed", 3.0f);
+  Shake(b, camera, b.Curve(keys, "snare shake"));
 }
 
 Id Flash(Builder& b) {

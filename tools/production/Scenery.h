@@ -46,6 +46,9 @@ void ShakeOnBeats(Builder& b, Id camera, const std::vector<float>& beats);
 Id Flash(Builder& b);
 Id FadeToBlack(Builder& b, float beats);
 
+// An overlay's rect that covers the whole screen, in clip space.
+constexpr V4 kWholeScreen{-1, -1, 2, 2};
+
 // Texts are laid out for a 16:9 screen; the overlay keeps them in proportion
 // on any other.
 constexpr float kLayoutAspect = 16.0f / 9.0f;

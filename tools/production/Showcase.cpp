@@ -21,7 +21,6 @@ const float kBuild = static_cast<float>(kMusic.build), kDrop = static_cast<float
             kBreakdown = static_cast<float>(kMusic.breakdown), kBuild2 = static_cast<float>(kMusic.build2),
             kDrop2 = static_cast<float>(kMusic.drop2), kFinale = static_cast<float>(kMusic.finale),
             kEnd = static_cast<float>(kMusic.beats);
-constexpr V4 kWholeScreen{-1, -1, 2, 2};
 // The dunes' patch, and the plain that carries them to the horizon.
 constexpr float kDunesHalfSize = 160, kPlainHalfSize = 1500, kDunesLift = 5;
 constexpr float kFarZ = 3000;
@@ -80,13 +79,12 @@ std::vector<float> SnaresIn(const std::vector<Span>& clips, const std::string& s
 // clip shows it.
 float TunnelTravel(float beat) {
   constexpr float kCruise = 1.25f, kFull = 3.0f;
-  constexpr float kStep = 1.0f / 64;
-  float travel = 0;
-  for (float at = kBuild2; at < beat; at += kStep) {
-    const float t = std::clamp((at - kBuild2) / (kDrop2 - kBuild2), 0.0f, 1.0f);
-    travel += (kCruise + (kFull - kCruise) * t * t * (3 - 2 * t)) * std::min(kStep, beat - at);
-  }
-  return travel;
+  // The speed eases from cruise to full along a smoothstep over the
+  // build-up, whose integral from 0 to t is t^3 - t^4 / 2.
+  const float build = kDrop2 - kBuild2, flown = std::max(beat - kBuild2, 0.0f);
+  const float t = std::min(flown / build, 1.0f);
+  return kCruise * flown +
+         (kFull - kCruise) * (build * (t * t * t - t * t * t * t / 2) + std::max(flown - build, 0.0f));
 }
 
 // A colour of the rainbow, hue from 0 to 1, fully saturated.
@@ -280,8 +278,8 @@ void Light(Builder& b, Id scene, V3 color, float ambient) {
   b.Doc().Set(scene, "Ambient factor", ambient);
 }
 
-// The dunes and the plain they lie on, their tops `top` above the plain's
-// `y`, in one colour and texture.
+// The dunes and the plain they settle onto, the plain at height `y`, in
+// one colour and texture.
 void AddDunes(Builder& b, const Assets& a, V4 color, float y, std::vector<Id>& drawables) {
   constexpr float kTilesPerUnit = 3.0f / 90;  // the sand's tiles, 7.5 units wide
   drawables.push_back(b.Object(a.dunes, b.Solid(color, 0, 0.15f, a.sand, kTilesPerUnit * kDunesHalfSize), {0, y, 0}));
@@ -311,9 +309,9 @@ Id DaybreakScene(Builder& b, const Assets& a) {
   return scene;
 }
 
-// Neon: cyan pillars stepping up with the beat on a magenta grid, under a
-// striped sun. `motion` carries on the lift of an earlier clip; the camera
-// comes round by `yaw` more.
+// Neon: pillars of `color` stepping up with the kicks on a magenta grid,
+// under a striped sun. `motion` carries on the lift of an earlier clip; the
+// camera comes round by `yaw` more.
 Id NeonScene(Builder& b, const Assets& a, PillarMotion motion, float yaw, const std::string& name,
              V4 color = {0.05f, 0.6f, 1.0f, 1}) {
   PillarStubs stubs = MakePillarStubs(b, 3.4f, motion);
@@ -465,13 +463,6 @@ V4 TitleRect(const Text& text, float centerY, float width) {
   return TextRect(0, centerY, width, static_cast<float>(text.width), static_cast<float>(text.height));
 }
 
-}  // namespace
-
-}  // namespace production
-
-namespace production {
-namespace {
-
 // The overlays drawn after post-processing: each clip of them draws the
 // vignette first, as each such clip draws the processed picture anew.
 struct ScreenLayers {
@@ -565,8 +556,7 @@ std::string MakeShowcaseDocument(const std::string& stubFolder) {
                          {b.OverlayDrawable("Flash", 0, kWholeScreen, {1, 0.85f, 0.6f, 1},
                                             b.Curve({Linear(0, 0.8f), Linear(1, 0)}, "flash decay"), 0, 1)});
 
-  b.Doc().Set(b.Cut("Vignette", layers.Over(b, "Vignette", {}), kIntro, kEnd - kIntro, 6, false), "After postprocess",
-              1.0f);
+  b.CutOverlay("Vignette", layers.Over(b, "Vignette", {}), kIntro, kEnd - kIntro, kOverlayTrack - 1);
   b.Cut("Daybreak", daybreak, kIntro, kBuild - kIntro, 0);
   b.CutOverlay("Title", title, 4, 26);
   b.Cut("Neon", neon, kBuild, kDrop - kBuild, 0);
