@@ -310,6 +310,32 @@ TEST(Showcase, TheSecondDropShowsNoPictureTwice) {
   delete document;
 }
 
+// The picture moves from one 60 Hz frame to the next where the audience
+// expects it to: the garden's camera travels, and the tunnel flies on at
+// full speed from the first frame of each of its cuts in the drop.
+TEST(Showcase, MovesFromFrameToFrame) {
+  struct Moment {
+    const char* what;
+    float beat;
+    double change;  // mean difference of the frame after, in 8-bit steps, at least
+  };
+  const Moment moments[] = {{"Garden", 150, 0.2},
+                            {"the tunnel's first cut in the drop", 200, 5.0},
+                            {"the tunnel's second", 232, 5.0},
+                            {"the tunnel's third", 264, 5.0}};
+  constexpr float kFrameBeats = 135.0f / 60 / 60;
+  SceneKit kit(160, 90);
+  Document* document = LoadDocumentFromText(MakeShowcaseDocument(ENGINE_STUBS_DIR));
+  ASSERT_NE(document, nullptr);
+  for (const Moment& moment : moments) {
+    document->movie.Get()->Draw(kit.Target(), moment.beat);
+    std::vector<uint8_t> first = kit.ReadOutput();
+    document->movie.Get()->Draw(kit.Target(), moment.beat + kFrameBeats);
+    EXPECT_GE(MeanDifference(first, kit.ReadOutput()), moment.change) << moment.what;
+  }
+  delete document;
+}
+
 TEST(DocumentBuilder, Base64RoundTripsThroughTheLoadersDecoder) {
   for (size_t length : {0, 1, 2, 3, 4, 5, 255}) {
     std::vector<uint8_t> bytes(length);
